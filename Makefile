@@ -1,0 +1,47 @@
+# make run: install what is missing, build, start the calculator.
+# make test: the same, then every test (also once more under the sanitizers).
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+
+.PHONY: all deps build run test test-plain test-sanitize bench screenshot format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+run: build
+	$(BUILD)/bin/parvion
+
+test: test-plain test-sanitize
+
+test-plain: build
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure
+
+$(SANITIZE_BUILD)/build.ninja: | deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVION_SANITIZE=ON -DPARVION_BENCH=OFF
+
+test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
+	cmake --build $(SANITIZE_BUILD)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	$(XVFB) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure
+
+bench: build
+	scripts/bench $(BUILD)
+
+screenshot: build
+	scripts/screenshot $(BUILD)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

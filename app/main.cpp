@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "ParvionU.h"
+#include "ParvionhelpU.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  TParvionF ParvionF;
+  TParvionFhelp ParvionFhelp;
+  QObject::connect(&ParvionF, &TParvionF::helpRequested, &ParvionFhelp, &TParvionFhelp::ShowHelp);
+  ParvionF.show();
+  return application.exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "DateText.h"
+#include "View.h"
+
+namespace parvion {
+
+struct SessionValues {
+  long double ParValue = 1000;
+  long double CouponRate = 5.25L;
+  std::int32_t PaymentFrequency = 2;
+  std::string MaturityText = "8/1/2015";  // what the settings file stores
+  double MaturityDate = 0;                // the maturity date in force
+  long double MarketRate = 4.68L;
+  double ValuationDate = 0;  // today, fixed for the whole run
+  long double CleanPrice = 0;
+  long double AccruedInterest = 0;
+  long double DirtyPrice = 0;
+  std::int32_t TopSetting = 10;
+  std::int32_t LeftSetting = 10;
+  bool CalcEnabled = true;  // off only while a refresh fills the boxes
+};
+
+// The logic of the main window. It reaches the window only through View; the window calls the
+// change handlers for text the user types, and the session runs them itself for text it sets.
+class CalculatorSession {
+ public:
+  CalculatorSession(View& view, std::string settingsPath, const Clock& clock = SystemClock());
+
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void Edit1Change();
+  void Edit2Change();
+  void Edit9Change();
+  void Edit6Change();
+  void Edit7Change();
+  void readcfg();
+  void writecfg();
+  void calculate();
+
+  const SessionValues& Values() const { return values_; }
+
+ private:
+  // Sets a box's text; when it changes, runs that box's change handler before returning.
+  void SetBox(Box box, const std::string& text);
+  // readcfg; false when it reported a failure.
+  bool Load();
+  void RealChange(Box box, long double& value, const char* warning);
+
+  View& view_;
+  std::string settingsPath_;
+  const Clock& clock_;
+  SessionValues values_;
+};
+
+}  // namespace parvion

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace parvion {
+
+// The main window's boxes: Edit1 par value, Edit2 coupon rate, Edit9 payment frequency,
+// Edit6 maturity date, Edit7 market rate; Edit3, Edit4, Edit5 the read-only results.
+enum class Box { Edit1, Edit2, Edit9, Edit6, Edit7, Edit3, Edit4, Edit5 };
+enum class BoxColor { White, Red };
+
+// What the calculator session needs of its window.
+class View {
+ public:
+  virtual ~View() = default;
+  virtual std::string GetBoxText(Box box) const = 0;
+  virtual void SetBoxText(Box box, const std::string& text) = 0;  // replaces the text only; raises no event
+  virtual void SelectAllText(Box box) = 0;
+  virtual void SetBoxColor(Box box, BoxColor color) = 0;
+  virtual void ShowWarning(const std::string& message) = 0;  // modal "Warning" box; returns when dismissed
+  virtual void Beep() = 0;
+  virtual void ShowError(const std::string& message) = 0;  // the application's error display
+  virtual int Top() const = 0;
+  virtual int Left() const = 0;
+  virtual void SetTop(int top) = 0;
+  virtual void SetLeft(int left) = 0;
+};
+
+}  // namespace parvion

@@ -1,0 +1,375 @@
+#include "CalculatorSession.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "NumberText.h"
+
+namespace parvion {
+namespace {
+
+namespace fs = std::filesystem;
+using Log = std::vector<std::string>;
+
+const char* Name(Box box) {
+  switch (box) {
+    case Box::Edit1:
+      return "Edit1";
+    case Box::Edit2:
+      return "Edit2";
+    case Box::Edit9:
+      return "Edit9";
+    case Box::Edit6:
+      return "Edit6";
+    case Box::Edit7:
+      return "Edit7";
+    case Box::Edit3:
+      return "Edit3";
+    case Box::Edit4:
+      return "Edit4";
+    case Box::Edit5:
+      return "Edit5";
+  }
+  return "?";
+}
+
+class FixedClock final : public Clock {
+ public:
+  double Today() const override { return 45658; }  // 1 January 2025
+  int CurrentYear() const override { return 2025; }
+};
+
+// Draws nothing: keeps the texts, and logs every call the session makes, in order.
+class RecordingView final : public View {
+ public:
+  std::string GetBoxText(Box box) const override { return texts.at(box); }
+  void SetBoxText(Box box, const std::string& text) override {
+    texts[box] = text;
+    log.push_back(std::string("set ") + Name(box) + " " + text);
+  }
+  void SelectAllText(Box box) override { log.push_back(std::string("select ") + Name(box)); }
+  void SetBoxColor(Box box, BoxColor color) override {
+    colors[box] = color;
+    log.push_back(std::string("color ") + Name(box) + (color == BoxColor::Red ? " red" : " white"));
+  }
+  void ShowWarning(const std::string& message) override { log.push_back("warning " + message); }
+  void Beep() override { log.push_back("beep"); }
+  void ShowError(const std::string& message) override { log.push_back("error " + message); }
+  int Top() const override { return top; }
+  int Left() const override { return left; }
+  void SetTop(int value) override { top = value; }
+  void SetLeft(int value) override { left = value; }
+
+  // The texts the window is designed with, before the session's first refresh.
+  std::map<Box, std::string> texts = {{Box::Edit1, "10,000"}, {Box::Edit2, "5.50"}, {Box::Edit9, "2"},
+                                      {Box::Edit6, "3-15-16"}, {Box::Edit7, "4.5"},  {Box::Edit3, "8,710"},
+                                      {Box::Edit4, "89"},      {Box::Edit5, "8,799"}};
+  std::map<Box, BoxColor> colors;
+  Log log;
+  int top = 194;
+  int left = -13;
+};
+
+std::string StoredFile(const std::string& par, const std::string& coupon, const std::string& frequency,
+                       const std::string& maturity) {
+  return "10\r\n10\r\n" + par + "\r\n" + coupon + "\r\n" + frequency + "\r\n" + maturity + "\r\n4.68\r\n";
+}
+
+// Matures 1 August 2030: the results are the worked example's 1027, 22 and 1049.
+const std::string WorkedExampleFile = StoredFile("1000", "5.25", "2", "8/1/2030");
+
+class SessionTest : public testing::Test {
+ protected:
+  SessionTest()
+      : folder_(fs::temp_directory_path() /
+                ("parvion-session-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name())),
+        path_((folder_ / "parvion.fig").string()) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Store(const std::string& contents) const { std::ofstream(path_, std::ios::binary) << contents; }
+  std::string Stored() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // What the window does at start-up: create, then show.
+  void Start() {
+    session_.FormCreate();
+    session_.FormShow();
+  }
+
+  // The user replaces a box's text; the window reports the change.
+  void Type(Box box, const std::string& text) {
+    view_.texts[box] = text;
+    switch (box) {
+      case Box::Edit1:
+        session_.Edit1Change();
+        break;
+      case Box::Edit2:
+        session_.Edit2Change();
+        break;
+      case Box::Edit9:
+        session_.Edit9Change();
+        break;
+      case Box::Edit6:
+        session_.Edit6Change();
+        break;
+      case Box::Edit7:
+        session_.Edit7Change();
+        break;
+      default:
+        FAIL() << "result boxes take no typing";
+    }
+  }
+
+  std::vector<std::string> Results() const {
+    return {view_.texts.at(Box::Edit3), view_.texts.at(Box::Edit4), view_.texts.at(Box::Edit5)};
+  }
+  std::vector<std::string> Inputs() const {
+    return {view_.texts.at(Box::Edit1), view_.texts.at(Box::Edit2), view_.texts.at(Box::Edit9),
+            view_.texts.at(Box::Edit6), view_.texts.at(Box::Edit7)};
+  }
+
+  fs::path folder_;
+  std::string path_;
+  FixedClock clock_;
+  RecordingView view_;
+  CalculatorSession session_{view_, path_, clock_};
+};
+
+TEST_F(SessionTest, StartsWithDefaultsWithoutASettingsFile) {
+  Start();
+  EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.25", "2", "8/1/2015", "4.68"}));
+  // A stored maturity in the past is used as it is: 3441 days ago.
+  EXPECT_EQ(Results(), (std::vector<std::string>{"937", "48", "985"}));
+  EXPECT_EQ(view_.top, 10);
+  EXPECT_EQ(view_.left, 10);
+  for (const std::string& entry : view_.log) EXPECT_EQ(entry.find("error"), std::string::npos) << entry;
+  EXPECT_EQ(view_.colors.count(Box::Edit6), 0U) << "a refresh leaves the date box's colour alone";
+  EXPECT_EQ(session_.Values().ValuationDate, 45658);
+  EXPECT_TRUE(session_.Values().CalcEnabled);
+}
+
+struct TypingCase {
+  const char* name;
+  Box box;
+  std::string text;
+  Log log;
+};
+void PrintTo(const TypingCase& row, std::ostream* out) { *out << row.name; }
+
+class SessionTyping : public SessionTest, public testing::WithParamInterface<TypingCase> {};
+
+TEST_P(SessionTyping, CorrectsWarnsAndRecalculates) {
+  Store(WorkedExampleFile);
+  Start();
+  ASSERT_EQ(Results(), (std::vector<std::string>{"1027", "22", "1049"}));
+  view_.log.clear();
+  const TypingCase& c = GetParam();
+  Type(c.box, c.text);
+  EXPECT_EQ(view_.log, c.log);
+}
+
+// Expected figures worked by hand from the pricing method, maturity 1 August 2030, valued 1 January 2025.
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionTyping,
+    testing::Values(
+        TypingCase{"plain_number", Box::Edit1, "1500", {"set Edit3 1541", "set Edit4 33", "set Edit5 1574"}},
+        TypingCase{"rate_above_100_capped",
+                   Box::Edit2,
+                   "150",
+                   {"set Edit2 100", "set Edit3 5575", "set Edit4 420", "set Edit5 5996"}},
+        TypingCase{"negative_rate_becomes_0_selected",
+                   Box::Edit7,
+                   "-3",
+                   {"set Edit7 0", "set Edit3 1289", "set Edit5 1311", "select Edit7"}},
+        TypingCase{"letters_warn_and_count_as_0",
+                   Box::Edit1,
+                   "abc",
+                   {"warning Error in Bond Par Value.", "beep", "set Edit3 0", "set Edit4 0", "set Edit5 0"}},
+        TypingCase{"bad_text_keeps_its_digits",
+                   Box::Edit2,
+                   "1.5x",
+                   {"warning Error in Coupon Rate", "beep", "set Edit3 1495", "set Edit4 63", "set Edit5 1558"}},
+        TypingCase{"bad_rate_keeps_its_digits_then_capped",
+                   Box::Edit7,
+                   "4.68%",
+                   {"warning Error in Market Rate", "beep", "set Edit7 100", "set Edit3 63", "set Edit5 86"}},
+        TypingCase{"cleared_box_becomes_0_selected",
+                   Box::Edit1,
+                   "",
+                   {"set Edit1 0", "set Edit3 0", "set Edit4 0", "set Edit5 0", "select Edit1"}},
+        TypingCase{"frequency_above_12",
+                   Box::Edit9,
+                   "13",
+                   {"set Edit9 12", "set Edit3 1028", "set Edit4 0", "set Edit5 1028", "select Edit9"}},
+        TypingCase{"negative_frequency_is_zero_coupon",
+                   Box::Edit9,
+                   "-1",
+                   {"set Edit9 0", "set Edit3 775", "set Edit4 0", "set Edit5 775", "select Edit9"}},
+        TypingCase{"frequency_warning", Box::Edit9, "2.5", {"warning Error in Payment Frequency", "beep"}},
+        TypingCase{"cleared_date_prompts_in_red",
+                   Box::Edit6,
+                   "",
+                   {"set Edit6 Enter Date", "color Edit6 red", "select Edit6", "color Edit6 red"}},
+        TypingCase{"date_in_the_past_is_red", Box::Edit6, "12/31/24", {"color Edit6 red"}},
+        TypingCase{"half_typed_date_is_red", Box::Edit6, "1/1/", {"color Edit6 red"}},
+        TypingCase{"future_date_recalculates",
+                   Box::Edit6,
+                   "1/1/35",
+                   {"color Edit6 white", "set Edit3 1043", "set Edit4 0", "set Edit5 1043"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SessionTest, UnusableDateKeepsTheMaturityInForce) {
+  Store(WorkedExampleFile);
+  Start();
+  Type(Box::Edit6, "12/31/24");
+  Type(Box::Edit1, "1500");
+  EXPECT_EQ(Results(), (std::vector<std::string>{"1541", "33", "1574"}));
+  EXPECT_EQ(session_.Values().MaturityText, "8/1/2030");
+  EXPECT_EQ(view_.texts.at(Box::Edit6), "12/31/24");
+}
+
+TEST_F(SessionTest, TypedDateIsKeptAsTyped) {
+  Store(WorkedExampleFile);
+  Start();
+  Type(Box::Edit6, " 1/1/35 ");
+  EXPECT_EQ(session_.Values().MaturityText, " 1/1/35 ");
+  EXPECT_EQ(view_.colors.at(Box::Edit6), BoxColor::White);
+}
+
+// The boxes show stored values rounded; the session keeps them as stored and prices with them.
+TEST_F(SessionTest, StoredValuesStayUnroundedAfterStartUp) {
+  Store(StoredFile("1000.4", "5.2549", "2", "8/1/2030"));
+  session_.FormCreate();
+  EXPECT_EQ(session_.Values().ParValue, 1000) << "the first refresh passes the value through its box";
+  session_.FormShow();
+  EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.255", "2", "8/1/2030", "4.68"}));
+  EXPECT_EQ(session_.Values().ParValue, 1000.4L);
+  EXPECT_EQ(session_.Values().CouponRate, 5.2549L);
+  EXPECT_EQ(Results(), (std::vector<std::string>{"1028", "22", "1050"}));
+}
+
+struct StoredFrequencyCase {
+  const char* name;
+  const char* stored;
+  const char* shown;
+  std::int32_t frequency;
+};
+void PrintTo(const StoredFrequencyCase& row, std::ostream* out) { *out << row.name; }
+
+class SessionStoredFrequency : public SessionTest, public testing::WithParamInterface<StoredFrequencyCase> {};
+
+TEST_P(SessionStoredFrequency, IsBroughtIntoRange) {
+  const StoredFrequencyCase& c = GetParam();
+  Store(StoredFile("1000", "5.25", c.stored, "8/1/2030"));
+  Start();
+  EXPECT_EQ(view_.texts.at(Box::Edit9), c.shown);
+  EXPECT_EQ(session_.Values().PaymentFrequency, c.frequency);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionStoredFrequency,
+                         testing::Values(StoredFrequencyCase{"above_12", "20", "12", 12},
+                                         StoredFrequencyCase{"negative", "-3", "0", 0},
+                                         StoredFrequencyCase{"hexadecimal", "$C", "12", 12}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Reported at both loads; then the date the next save would store is put in force, so that
+// the boxes, the values and the results agree and typing recalculates.
+TEST_F(SessionTest, UnreadableStoredDateIsReportedAndReplaced) {
+  Store(StoredFile("1000", "5.25", "2", "abc"));
+  Start();
+  Log errors;
+  for (const std::string& entry : view_.log) {
+    if (entry.rfind("error", 0) == 0) errors.push_back(entry);
+  }
+  EXPECT_EQ(errors, (Log{"error 'abc' is not a valid date", "error 'abc' is not a valid date"}));
+  EXPECT_EQ(session_.Values().MaturityText, "1/2/35");
+  EXPECT_EQ(view_.texts.at(Box::Edit6), "1/2/35");
+  EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.25", "2", "1/2/35", "4.68"}));
+  EXPECT_EQ(Results(), (std::vector<std::string>{"1045", "26", "1071"}));
+  Type(Box::Edit1, "2000");
+  EXPECT_EQ(Results(), (std::vector<std::string>{"2090", "52", "2143"}));
+}
+
+// The fields before a bad one apply, the window moves, and the rest stay at their defaults.
+TEST_F(SessionTest, ReadFailureStillRefreshesTheBoxes) {
+  Store("50\r\n60\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+  Start();
+  Log errors;
+  for (const std::string& entry : view_.log) {
+    if (entry.rfind("error", 0) == 0) errors.push_back(entry);
+  }
+  EXPECT_EQ(errors, (Log{"error Invalid numeric input", "error Invalid numeric input"}));
+  EXPECT_EQ(view_.top, 50);
+  EXPECT_EQ(view_.left, 60);
+  EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.25", "2", "8/1/2015", "4.68"}));
+  EXPECT_EQ(session_.Values().MaturityDate, ParseDate("8/1/2015", 2025));
+  EXPECT_EQ(Results(), (std::vector<std::string>{"937", "48", "985"}));
+}
+
+TEST_F(SessionTest, SaveAndLoadRestoreTheValuesUnrounded) {
+  Store(WorkedExampleFile);
+  Start();
+  Type(Box::Edit1, "1234.5678");
+  Type(Box::Edit2, "6.1255");
+  Type(Box::Edit9, "4");
+  Type(Box::Edit6, "3/15/35");
+  Type(Box::Edit7, "3.3");
+  view_.top = 123;
+  view_.left = 45;
+  session_.FormClose();
+  const SessionValues saved = session_.Values();
+
+  RecordingView view;
+  CalculatorSession next(view, path_, clock_);
+  next.FormCreate();
+  next.FormShow();
+  const SessionValues& loaded = next.Values();
+  EXPECT_EQ(loaded.ParValue, saved.ParValue);
+  EXPECT_EQ(loaded.CouponRate, saved.CouponRate);
+  EXPECT_EQ(loaded.PaymentFrequency, 4);
+  EXPECT_EQ(loaded.MaturityText, "3/15/35");
+  EXPECT_EQ(loaded.MarketRate, saved.MarketRate);
+  EXPECT_EQ(loaded.DirtyPrice, saved.DirtyPrice);
+  EXPECT_EQ(view.top, 123);
+  EXPECT_EQ(view.left, 45);
+  EXPECT_EQ(view.texts.at(Box::Edit2), "6.125");
+}
+
+TEST_F(SessionTest, FailedSaveIsReported) {
+  Start();
+  fs::create_directory(path_);
+  view_.log.clear();
+  session_.FormClose();
+  EXPECT_EQ(view_.log, (Log{"error File access denied"}));
+}
+
+// Every nested change sees corrected text and sets nothing further that differs.
+TEST_F(SessionTest, NestedChangesStayFew) {
+  Store(WorkedExampleFile);
+  Start();
+  const std::vector<std::pair<Box, std::string>> worst = {
+      {Box::Edit1, ""},    {Box::Edit1, "-5"},  {Box::Edit2, "-1e9"}, {Box::Edit2, "1e9"},
+      {Box::Edit7, ""},    {Box::Edit7, "500"}, {Box::Edit9, ""},     {Box::Edit9, "$FFFFFFFF"},
+      {Box::Edit9, "999"}, {Box::Edit6, ""},    {Box::Edit6, "x"},    {Box::Edit6, "2/2/40"}};
+  for (const auto& [box, text] : worst) {
+    view_.log.clear();
+    Type(box, text);
+    EXPECT_LE(view_.log.size(), 8U) << Name(box) << " '" << text << "'";
+  }
+}
+
+}  // namespace
+}  // namespace parvion

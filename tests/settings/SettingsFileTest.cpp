@@ -1,0 +1,215 @@
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "NumberText.h"
+
+namespace parvion {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FixedClock final : public Clock {
+ public:
+  double Today() const override { return 45658; }  // 1 January 2025
+  int CurrentYear() const override { return 2025; }
+};
+
+const std::string DefaultFile =
+    "10\r\n10\r\n 1.00000000000000E+0003\r\n 5.25000000000000E+0000\r\n2\r\n8/1/2015\r\n 4.68000000000000E+0000\r\n";
+
+const SettingsRecord Defaults{10, 10, 1000, 5.25L, 2, "8/1/2015", 4.68L};
+
+// Each test gets a folder of its own.
+class SettingsFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("parvion-settings-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    path_ = (folder_ / "parvion.fig").string();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Put(const std::string& contents) const { std::ofstream(path_, std::ios::binary) << contents; }
+  std::string Get() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path folder_;
+  std::string path_;
+  FixedClock clock_;
+};
+
+TEST_F(SettingsFileTest, WritesTheDefaultsByteForByte) {
+  const SettingsWrite written = WriteSettings(path_, Defaults, clock_);
+  ASSERT_FALSE(written.Failure) << *written.Failure;
+  EXPECT_EQ(Get(), DefaultFile);
+  EXPECT_EQ(written.MaturityText, "8/1/2015");
+  ASSERT_TRUE(written.MaturityDate);
+  EXPECT_EQ(*written.MaturityDate, ParseDate("8/1/2015", 2025));
+  // Nothing but the settings file is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFileTest, SaveThenLoadRestoresEveryField) {
+  const SettingsRecord record{-13, 2000, 1000.4L, 5.2549L, 20, " 3/15/35 ", 1.0L / 3};
+  ASSERT_FALSE(WriteSettings(path_, record, clock_).Failure);
+  const SettingsRead read = ReadSettings(path_);
+  EXPECT_FALSE(read.Failure);
+  EXPECT_EQ(read.FieldsRead, 7);
+  EXPECT_EQ(read.Record.TopSetting, -13);
+  EXPECT_EQ(read.Record.LeftSetting, 2000);
+  EXPECT_EQ(read.Record.ParValue, 1000.4L);
+  EXPECT_EQ(read.Record.CouponRate, 5.2549L);
+  EXPECT_EQ(read.Record.PaymentFrequency, 20);
+  EXPECT_EQ(read.Record.MaturityText, " 3/15/35 ");
+  EXPECT_EQ(FormatFileReal(read.Record.MarketRate), FormatFileReal(1.0L / 3));
+}
+
+TEST_F(SettingsFileTest, MissingFileReadsNothingAndIsNoFailure) {
+  const SettingsRead read = ReadSettings(path_);
+  EXPECT_EQ(read.FieldsRead, 0);
+  EXPECT_FALSE(read.Failure);
+}
+
+TEST_F(SettingsFileTest, UnusableMaturityIsReplacedTenYearsAhead) {
+  SettingsRecord record = Defaults;
+  record.MaturityText = "abc";
+  const SettingsWrite written = WriteSettings(path_, record, clock_);
+  EXPECT_EQ(written.MaturityText, "1/2/35");  // 3653 days after 1 January 2025
+  EXPECT_FALSE(written.MaturityDate);
+  EXPECT_EQ(ReadSettings(path_).Record.MaturityText, "1/2/35");
+}
+
+struct ReadCase {
+  const char* name;
+  std::string contents;
+  int fieldsRead;
+  const char* failure;  // nullptr: none
+  SettingsRecord expected;  // the fields read
+};
+void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsReadTest : public SettingsFileTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SettingsReadTest, ReadsFieldsInOrder) {
+  const ReadCase& c = GetParam();
+  Put(c.contents);
+  const SettingsRead read = ReadSettings(path_);
+  EXPECT_EQ(read.FieldsRead, c.fieldsRead);
+  if (c.failure != nullptr) {
+    ASSERT_TRUE(read.Failure);
+    EXPECT_EQ(*read.Failure, c.failure);
+  } else {
+    EXPECT_FALSE(read.Failure) << *read.Failure;
+  }
+  const SettingsRecord& r = read.Record;
+  const SettingsRecord& e = c.expected;
+  if (c.fieldsRead > 0) {
+    EXPECT_EQ(r.TopSetting, e.TopSetting);
+  }
+  if (c.fieldsRead > 1) {
+    EXPECT_EQ(r.LeftSetting, e.LeftSetting);
+  }
+  if (c.fieldsRead > 2) {
+    EXPECT_EQ(r.ParValue, e.ParValue);
+  }
+  if (c.fieldsRead > 3) {
+    EXPECT_EQ(r.CouponRate, e.CouponRate);
+  }
+  if (c.fieldsRead > 4) {
+    EXPECT_EQ(r.PaymentFrequency, e.PaymentFrequency);
+  }
+  if (c.fieldsRead > 5) {
+    EXPECT_EQ(r.MaturityText, e.MaturityText);
+  }
+  if (c.fieldsRead > 6) {
+    EXPECT_EQ(r.MarketRate, e.MarketRate);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsReadTest,
+    testing::Values(
+        ReadCase{"default_file", DefaultFile, 7, nullptr, Defaults},
+        ReadCase{"unix_line_ends", "10\n10\n1000\n5.25\n2\n8/1/2015\n4.68\n", 7, nullptr, Defaults},
+        ReadCase{"five_lines", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n", 7, nullptr,
+                 SettingsRecord{10, 10, 1000, 5.25L, 2, "", 0}},
+        ReadCase{"empty_file", "", 7, nullptr, SettingsRecord{0, 0, 0, 0, 0, "", 0}},
+        ReadCase{"thousands_separator", "10\r\n10\r\n1,000\r\n5.25\r\n", 2, "Invalid numeric input", Defaults},
+        ReadCase{"frequency_out_of_range_kept", "1\r\n2\r\n3\r\n4\r\n20\r\n8/1/2015\r\n5\r\n", 7, nullptr,
+                 SettingsRecord{1, 2, 3, 4, 20, "8/1/2015", 5}},
+        ReadCase{"words_after_a_number", "10\r\n10\r\n1000\r\n5.25\r\n2 coupons a year\r\n8/1/2015\r\n4.68\r\n", 7,
+                 nullptr, Defaults},
+        ReadCase{"numbers_may_span_blank_lines", "\r\n\r\n 10\r\n\t10\r\n1000\r\n5.25\r\n2\r\n8/1/2015\r\n4.68\r\n",
+                 7, nullptr, Defaults},
+        ReadCase{"maturity_keeps_its_blanks", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n  abc \r\n4.68\r\n", 7, nullptr,
+                 SettingsRecord{10, 10, 1000, 5.25L, 2, "  abc ", 4.68L}},
+        ReadCase{"bad_market_rate", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2015\r\n4.68%\r\n", 6,
+                 "Invalid numeric input", Defaults},
+        ReadCase{"binary", std::string("\x01\xff\x00\x7f", 4), 0, "Invalid numeric input", Defaults},
+        ReadCase{"megabyte_line", std::string(1 << 20, '7') + "\r\n", 0, "Invalid numeric input", Defaults},
+        ReadCase{"long_token_cut_at_32", "1234567890123456789012345678901234567890\r\n", 0, "Invalid numeric input",
+                 Defaults}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {
+  fs::create_directory(path_);
+  const SettingsRead read = ReadSettings(path_);
+  ASSERT_TRUE(read.Failure);
+  EXPECT_EQ(*read.Failure, "File access denied");
+  const SettingsWrite written = WriteSettings(path_, Defaults, clock_);
+  ASSERT_TRUE(written.Failure);
+  EXPECT_EQ(*written.Failure, "File access denied");
+  EXPECT_TRUE(fs::is_directory(path_));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFileTest, FolderThatDoesNotExist) {
+  const SettingsWrite written = WriteSettings((folder_ / "missing" / "parvion.fig").string(), Defaults, clock_);
+  ASSERT_TRUE(written.Failure);
+  EXPECT_EQ(*written.Failure, "Invalid filename");
+}
+
+// A file-size limit fails the write part-way, even for root: the old file must survive whole.
+TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFile) {
+  const std::string old = "1\r\n2\r\n 3.00000000000000E+0000\r\n";
+  Put(old);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{40, 40};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const SettingsWrite written = WriteSettings(path_, Defaults, clock_);
+    ::_exit(written.Failure && *written.Failure == "Disk full" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail with Disk full";
+  EXPECT_EQ(Get(), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST(SettingsPathFor, ReplacesOrAppendsTheExtension) {
+  EXPECT_EQ(SettingsPathFor("/opt/parvion/bin/parvion"), "/opt/parvion/bin/parvion.fig");
+  EXPECT_EQ(SettingsPathFor("/opt/parvion/parvion.exe"), "/opt/parvion/parvion.fig");
+  EXPECT_EQ(SettingsPathFor("/opt/v1.2/parvion"), "/opt/v1.2/parvion.fig");
+}
+
+}  // namespace
+}  // namespace parvion

@@ -1,0 +1,116 @@
+#include "DateText.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace parvion {
+namespace {
+
+using namespace std::chrono;
+
+double Serial(int y, unsigned m, unsigned d) {
+  return static_cast<double>((sys_days{year{y} / month{m} / day{d}} - sys_days{year{1899} / 12 / 30}).count());
+}
+
+struct AcceptedCase {
+  const char* name;
+  const char* text;
+  int currentYear;
+  double expected;
+};
+void PrintTo(const AcceptedCase& row, std::ostream* out) { *out << row.name; }
+
+class ParseDateAccepts : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(ParseDateAccepts, GivesTheDate) {
+  const AcceptedCase& c = GetParam();
+  EXPECT_EQ(ParseDate(c.text, c.currentYear), c.expected) << "'" << c.text << "' in " << c.currentYear;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseDateAccepts,
+    testing::Values(
+        AcceptedCase{"four_digit_year", "8/1/2015", 2025, Serial(2015, 8, 1)},
+        AcceptedCase{"blanks_and_trailing_separator", " 8 / 1 / 2015 / ", 2025, Serial(2015, 8, 1)},
+        AcceptedCase{"leap_day", "2/29/2024", 2025, Serial(2024, 2, 29)},
+        AcceptedCase{"century_leap_day", "2/29/2000", 2025, Serial(2000, 2, 29)},
+        AcceptedCase{"no_year_takes_current", "8/1", 2025, Serial(2025, 8, 1)},
+        AcceptedCase{"window_start", "3/15/75", 2025, Serial(1975, 3, 15)},
+        AcceptedCase{"window_end", "3/15/74", 2025, Serial(2074, 3, 15)},
+        AcceptedCase{"two_zero_digits", "1/9/00", 2025, Serial(2000, 1, 9)},
+        AcceptedCase{"two_digit_year", "3/15/16", 2025, Serial(2016, 3, 15)},
+        AcceptedCase{"window_across_a_century", "3/15/48", 2099, Serial(2148, 3, 15)},
+        AcceptedCase{"window_start_in_late_century", "3/15/49", 2099, Serial(2049, 3, 15)},
+        AcceptedCase{"window_in_early_century", "3/15/51", 2001, Serial(1951, 3, 15)},
+        AcceptedCase{"window_in_early_century_wraps", "3/15/50", 2001, Serial(2050, 3, 15)},
+        AcceptedCase{"three_digit_year_as_written", "1/1/016", 2025, Serial(16, 1, 1)},
+        AcceptedCase{"leading_zeros_read_past", "00008/1/2015", 2025, Serial(2015, 8, 1)},
+        AcceptedCase{"epoch", "12/30/1899", 2025, 0},
+        AcceptedCase{"first_year", "1/1/0001", 2025, Serial(1, 1, 1)},
+        AcceptedCase{"last_day", "12/31/9999", 2025, Serial(9999, 12, 31)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct RejectedCase {
+  const char* name;
+  std::string text;
+};
+void PrintTo(const RejectedCase& row, std::ostream* out) { *out << row.name; }
+
+class ParseDateRejects : public testing::TestWithParam<RejectedCase> {};
+
+TEST_P(ParseDateRejects, FailsWithTheTextInTheMessage) {
+  const RejectedCase& c = GetParam();
+  try {
+    ParseDate(c.text, 2025);
+    FAIL() << "accepted '" << c.text << "'";
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(std::string(error.what()), "'" + c.text + "' is not a valid date");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseDateRejects,
+    testing::Values(RejectedCase{"empty", ""}, RejectedCase{"prompt_text", "Enter Date"},
+                    RejectedCase{"dash_separator", "3-15-16"}, RejectedCase{"month_13", "13/1/20"},
+                    RejectedCase{"no_leap_day", "2/29/2023"}, RejectedCase{"century_not_leap", "2/29/1900"},
+                    RejectedCase{"day_zero", "1/0/2020"}, RejectedCase{"day_32", "1/32/2020"},
+                    RejectedCase{"fifth_digit_is_not_a_separator", "12345/1/20"},
+                    RejectedCase{"year_zero", "1/1/0000"}, RejectedCase{"five_digit_year", "1/1/10000"},
+                    RejectedCase{"trailing_separator_needs_year", "8/1/"},
+                    RejectedCase{"letters_after", "8/1/2015x"}, RejectedCase{"only_month", "8"},
+                    RejectedCase{"tab_is_not_a_blank", "\t8/1/2015"},
+                    RejectedCase{"month_that_wraps_a_byte", "257/1/2020"},
+                    RejectedCase{"control_character", "8/1\x01/15"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FormatDate, MonthDayAndTwoDigitYear) {
+  EXPECT_EQ(FormatDate(Serial(2035, 3, 5)), "3/5/35");
+  EXPECT_EQ(FormatDate(Serial(2015, 8, 1)), "8/1/15");
+  EXPECT_EQ(FormatDate(Serial(2000, 1, 9)), "1/9/00");
+  EXPECT_EQ(FormatDate(0), "12/30/99");
+}
+
+TEST(FormatDate, OutOfCalendarSerialsStillFormat) {
+  EXPECT_FALSE(FormatDate(-1e300).empty());
+  EXPECT_FALSE(FormatDate(1e300).empty());
+  EXPECT_FALSE(FormatDate(std::numeric_limits<double>::quiet_NaN()).empty());
+}
+
+TEST(FormatDate, EveryDayOfTheWindowReadsBack) {
+  constexpr int currentYear = 2025;
+  for (double s = Serial(1975, 1, 1); s <= Serial(2074, 12, 31); ++s) {
+    ASSERT_EQ(ParseDate(FormatDate(s), currentYear), s) << FormatDate(s);
+  }
+}
+
+TEST(SystemClock, TodayIsAWholeDayOfTheCurrentYear) {
+  const double today = Today();
+  EXPECT_EQ(today, static_cast<double>(static_cast<long long>(today)));
+  const std::string text = FormatDate(today);
+  EXPECT_EQ(ParseDate(text, CurrentYear()), today);
+}
+
+}  // namespace
+}  // namespace parvion

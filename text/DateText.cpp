@@ -1,0 +1,139 @@
+#include "DateText.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <optional>
+
+namespace parvion {
+
+namespace {
+
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::sys_days;
+using std::chrono::year;
+using std::chrono::year_month_day;
+
+constexpr sys_days Epoch = sys_days{year{1899} / 12 / 30};
+
+double SerialOf(const year_month_day& date) { return static_cast<double>((sys_days{date} - Epoch).count()); }
+
+class LocalClock final : public Clock {
+ public:
+  double Today() const override { return SerialOf(LocalDate()); }
+  int CurrentYear() const override { return static_cast<int>(LocalDate().year()); }
+
+ private:
+  static year_month_day LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+           day{static_cast<unsigned>(local.tm_mday)};
+  }
+};
+
+struct DateNumber {
+  int Value;
+  int Digits;
+};
+
+// Reads the fields of a date text under the m/d/yy conventions.
+class DateScanner {
+ public:
+  explicit DateScanner(std::string_view text) : text_(text) {}
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+  }
+  bool Take(char c) {
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool AtEnd() const { return pos_ == text_.size(); }
+
+  // Digits are taken only while the value so far is below 1000: at most four significant ones.
+  std::optional<DateNumber> Number() {
+    SkipBlanks();
+    DateNumber number{0, 0};
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9' && number.Value < 1000) {
+      number.Value = number.Value * 10 + (text_[pos_++] - '0');
+      ++number.Digits;
+    }
+    if (number.Digits == 0) return std::nullopt;
+    return number;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+std::optional<year_month_day> ScanDate(std::string_view text, int currentYear) {
+  DateScanner scanner(text);
+  const auto first = scanner.Number();
+  if (!first) return std::nullopt;
+  scanner.SkipBlanks();
+  if (!scanner.Take('/')) return std::nullopt;
+  const auto second = scanner.Number();
+  if (!second) return std::nullopt;
+  scanner.SkipBlanks();
+  int yearValue = currentYear;
+  if (scanner.Take('/')) {
+    const auto third = scanner.Number();
+    if (!third) return std::nullopt;
+    yearValue = third->Value;
+    if (third->Digits <= 2) {
+      const int windowStart = currentYear - 50;
+      yearValue += windowStart / 100 * 100;
+      if (yearValue < windowStart) yearValue += 100;
+    }
+  }
+  scanner.SkipBlanks();
+  scanner.Take('/');
+  scanner.SkipBlanks();
+  if (!scanner.AtEnd()) return std::nullopt;
+  // Range checks first: the calendar types hold out-of-range months and days unspecified.
+  if (yearValue < 1 || yearValue > 9999 || first->Value < 1 || first->Value > 12 || second->Value < 1 ||
+      second->Value > 31) {
+    return std::nullopt;
+  }
+  const year_month_day date{year{yearValue}, month{static_cast<unsigned>(first->Value)},
+                            day{static_cast<unsigned>(second->Value)}};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+}  // namespace
+
+const Clock& SystemClock() {
+  static const LocalClock clock;
+  return clock;
+}
+
+double Today() { return SystemClock().Today(); }
+int CurrentYear() { return SystemClock().CurrentYear(); }
+
+double ParseDate(std::string_view text, int currentYear) {
+  const auto date = ScanDate(text, currentYear);
+  if (!date) throw ConvertError("'" + std::string(text) + "' is not a valid date");
+  return SerialOf(*date);
+}
+
+double ParseDate(std::string_view text) { return ParseDate(text, CurrentYear()); }
+
+std::string FormatDate(double serial) {
+  // Beyond about 10,000 years either way the calendar types leave their range; clamp there.
+  constexpr double limit = 3'650'000;
+  const double whole = std::isnan(serial) ? 0 : std::floor(std::fmax(-limit, std::fmin(limit, serial)));
+  const year_month_day date{Epoch + std::chrono::days{static_cast<long>(whole)}};
+  const int yy = (static_cast<int>(date.year()) % 100 + 100) % 100;
+  return std::to_string(static_cast<unsigned>(date.month())) + '/' + std::to_string(static_cast<unsigned>(date.day())) +
+         '/' + (yy < 10 ? "0" : "") + std::to_string(yy);
+}
+
+}  // namespace parvion

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace parvion {
+
+// Where "today" comes from; tests pass a fixed one.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double Today() const = 0;     // today's local date as a whole day serial
+  virtual int CurrentYear() const = 0;  // today's local year
+};
+const Clock& SystemClock();  // the system's local date
+
+// Day serials count days since 30 December 1899.
+double Today();
+int CurrentYear();
+
+// Reads m/d/yy, m/d/yyyy or m/d (the current year); two-digit years fall in the 50 years
+// around currentYear. Throws ConvertError "'text' is not a valid date" on failure.
+double ParseDate(std::string_view text, int currentYear);
+double ParseDate(std::string_view text);
+std::string FormatDate(double serial);
+
+class ConvertError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace parvion

@@ -1,0 +1,93 @@
+#include "ParvionhelpU.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStringList>
+
+#include "HomePage.h"
+
+TParvionFhelp::TParvionFhelp(QWidget* parent) : QWidget(parent, Qt::Window), Memo1(new QPlainTextEdit(this)) {
+  setObjectName("ParvionFhelp");
+  setWindowTitle("Wemlo  Help");
+  setWindowIcon(QIcon(":/parvion.svg"));
+  setFixedSize(460, 700);
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  // The help window never keeps the program running once the calculator has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  QFont font("MS Sans Serif");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(13);
+  setFont(font);
+
+  Memo1->setObjectName("Memo1");
+  Memo1->setGeometry(14, 15, 417, 634);
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette palette = Memo1->palette();
+  palette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
+  Memo1->setPalette(palette);
+  Memo1->setPlainText(Text());
+}
+
+void TParvionFhelp::ShowHelp() {
+  if (!placed_) {
+    const QRect desktop = screen()->geometry();
+    move(std::max(0, (desktop.width() - width()) / 2), std::max(0, (desktop.height() - height()) / 2));
+    placed_ = true;
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+QString TParvionFhelp::Text() {
+  const QStringList lines = {
+      "",
+      "                       INSTRUCTIONS FOR PARVION",
+      "",
+      "  This utility calculates the current market value of a bond based",
+      "  upon the current market rate. The accrued interest is estimated",
+      "  so that both the clean and dirty bond values can be presented.",
+      "  The inputs are par value, coupon rate, coupon payment frequency,",
+      "  maturity date and current market rate. The utility automatically",
+      "  outputs clean bond price, accrued interest and dirty bond price.",
+      "",
+      "PROGRAM INPUTS:",
+      "  You can revise inputs at any time.",
+      "",
+      "  1-Bond Par Value in dollars.",
+      "  2-Coupon Rate in percent.",
+      "  3-Coupon Payment Frequency (per year).",
+      "  NOTE: Use \"0\" frequency to get price",
+      "  for Zero-Coupon bond.",
+      "  4-Bond Maturity Date (m/d/yy).",
+      "  NOTE: Red date means unusable.",
+      "  5-Current Market Rate in percent.",
+      "",
+      "PROGRAM RESULTS:",
+      "",
+      "  1-Clean Bond Price in dollars.",
+      "  2-Accrued Interest in dollars.",
+      "  3-Dirty Bond Price in dollars.",
+      "",
+      "  NOTE: Results are automatically revised as entries are changed.",
+      "  The accrued interest calculation is a compromise between 30/360",
+      "  and actual/actual day count conventions and gives a fair",
+      "  estimate within a day or two.",
+      "",
+      "WEMLO GRAPHICS HOME PAGE:",
+      "    " + QString(HomePage),
+      "",
+      "WEMLO GRAPHICS EMAIL:",
+      "    " + QString(SupportEmail),
+      "",
+      "",
+      "",
+  };
+  return lines.join('\n');
+}
