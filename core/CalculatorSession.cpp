@@ -49,7 +49,8 @@ bool CalculatorSession::Load() {
       [](SessionValues& v, const SettingsRecord& r) { v.MaturityText = r.MaturityText; },
       [](SessionValues& v, const SettingsRecord& r) { v.MarketRate = r.MarketRate; },
   };
-  for (int field = 0; field < read.FieldsRead; ++field) apply[static_cast<std::size_t>(field)](values_, record);
+  for (int field = 0; field < read.FieldsRead; ++field)
+    apply[static_cast<std::size_t>(field)](values_, record);
   // A failure is reported, and the refresh still runs, so that boxes, values and results agree.
   if (read.Failure) {
     view_.ShowError(*read.Failure);
@@ -79,13 +80,9 @@ bool CalculatorSession::Load() {
 }
 
 void CalculatorSession::writecfg() {
-  const SettingsRecord record{view_.Top(),
-                              view_.Left(),
-                              values_.ParValue,
-                              values_.CouponRate,
-                              values_.PaymentFrequency,
-                              values_.MaturityText,
-                              values_.MarketRate};
+  const SettingsRecord record{
+      view_.Top(),          view_.Left(),      values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
+      values_.MaturityText, values_.MarketRate};
   const SettingsWrite written = WriteSettings(settingsPath_, record, clock_);
   values_.MaturityText = written.MaturityText;
   if (written.MaturityDate) values_.MaturityDate = *written.MaturityDate;
@@ -112,8 +109,9 @@ void CalculatorSession::calculate() {
     SetBox(Box::Edit9, "2");
   }
 
-  const BondResults results = Value(BondInputs{values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
-                                               values_.MaturityDate, values_.MarketRate, values_.ValuationDate});
+  const BondResults results =
+      Value(BondInputs{values_.ParValue, values_.CouponRate, values_.PaymentFrequency, values_.MaturityDate,
+                       values_.MarketRate, values_.ValuationDate});
   values_.CleanPrice = results.CleanPrice;
   values_.AccruedInterest = results.AccruedInterest;
   values_.DirtyPrice = results.DirtyPrice;
@@ -122,7 +120,9 @@ void CalculatorSession::calculate() {
   SetBox(Box::Edit5, DisplayRounded(results.DirtyPrice, 0));
 }
 
-void CalculatorSession::Edit1Change() { RealChange(Box::Edit1, values_.ParValue, "Error in Bond Par Value."); }
+void CalculatorSession::Edit1Change() {
+  RealChange(Box::Edit1, values_.ParValue, "Error in Bond Par Value.");
+}
 
 void CalculatorSession::Edit2Change() { RealChange(Box::Edit2, values_.CouponRate, "Error in Coupon Rate"); }
 

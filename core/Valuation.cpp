@@ -19,7 +19,8 @@ std::int32_t TruncateToInt32(long double periods) {
 
 long double IntegralPower(long double base, std::int32_t exponent) {
   if (exponent == 0) return 1;
-  std::uint32_t k = exponent < 0 ? 0U - static_cast<std::uint32_t>(exponent) : static_cast<std::uint32_t>(exponent);
+  std::uint32_t k =
+      exponent < 0 ? 0U - static_cast<std::uint32_t>(exponent) : static_cast<std::uint32_t>(exponent);
   long double result = 1;
   long double square = base;
   while (true) {
@@ -43,8 +44,8 @@ BondResults Value(const BondInputs& inputs) {
   const long double M = inputs.MarketRate;
 
   const double days = inputs.MaturityDate - inputs.ValuationDate;
-  const long double periods = f > 0 ? (static_cast<long double>(f) * days) / 365.25L
-                                    : (static_cast<long double>(days) * 2) / 365.25L;
+  const long double periods =
+      f > 0 ? (static_cast<long double>(f) * days) / 365.25L : (static_cast<long double>(days) * 2) / 365.25L;
   const std::int32_t n = TruncateToInt32(periods);
   const long double elapsed = periods - n;
 

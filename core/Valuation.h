@@ -5,12 +5,12 @@
 namespace parvion {
 
 struct BondInputs {
-  long double ParValue;      // dollars
-  long double CouponRate;    // percent per year, 0..100
+  long double ParValue;           // dollars
+  long double CouponRate;         // percent per year, 0..100
   std::int32_t PaymentFrequency;  // coupons per year; 0 or less: a zero-coupon bond
-  double MaturityDate;       // day serial
-  long double MarketRate;    // percent per year, 0..100
-  double ValuationDate;      // day serial
+  double MaturityDate;            // day serial
+  long double MarketRate;         // percent per year, 0..100
+  double ValuationDate;           // day serial
 };
 
 struct BondResults {

@@ -98,7 +98,8 @@ class FieldReader {
   std::string Token(std::size_t maxLength) {
     while (pos_ < contents_.size() && static_cast<unsigned char>(contents_[pos_]) <= 32) ++pos_;
     const std::size_t start = pos_;
-    while (pos_ < contents_.size() && static_cast<unsigned char>(contents_[pos_]) > 32 && pos_ - start < maxLength) {
+    while (pos_ < contents_.size() && static_cast<unsigned char>(contents_[pos_]) > 32 &&
+           pos_ - start < maxLength) {
       ++pos_;
     }
     return contents_.substr(start, pos_ - start);
@@ -159,8 +160,8 @@ std::string Contents(const SettingsRecord& record) {
   const std::string eol = "\r\n";
   return FormatInteger(record.TopSetting) + eol + FormatInteger(record.LeftSetting) + eol +
          FormatFileReal(record.ParValue) + eol + FormatFileReal(record.CouponRate) + eol +
-         FormatInteger(record.PaymentFrequency) + eol + record.MaturityText + eol + FormatFileReal(record.MarketRate) +
-         eol;
+         FormatInteger(record.PaymentFrequency) + eol + record.MaturityText + eol +
+         FormatFileReal(record.MarketRate) + eol;
 }
 
 // The new file gets the old one's permissions, or the ones a plain create would have given.

@@ -132,8 +132,8 @@ std::string FormatDate(double serial) {
   const double whole = std::isnan(serial) ? 0 : std::floor(std::fmax(-limit, std::fmin(limit, serial)));
   const year_month_day date{Epoch + std::chrono::days{static_cast<long>(whole)}};
   const int yy = (static_cast<int>(date.year()) % 100 + 100) % 100;
-  return std::to_string(static_cast<unsigned>(date.month())) + '/' + std::to_string(static_cast<unsigned>(date.day())) +
-         '/' + (yy < 10 ? "0" : "") + std::to_string(yy);
+  return std::to_string(static_cast<unsigned>(date.month())) + '/' +
+         std::to_string(static_cast<unsigned>(date.day())) + '/' + (yy < 10 ? "0" : "") + std::to_string(yy);
 }
 
 }  // namespace parvion

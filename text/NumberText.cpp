@@ -24,7 +24,7 @@ int HexDigit(char c) {
 // 1-based position of index i, saturated so that texts beyond int range still report an error.
 int Position(std::size_t i) {
   return i >= static_cast<std::size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                         : static_cast<int>(i + 1);
+                                                                        : static_cast<int>(i + 1);
 }
 
 // The digits of a finite non-zero magnitude rounded to 15 significant digits the display way:
@@ -132,7 +132,9 @@ IntegerParse ParseInteger(std::string_view text) {
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
 
   std::uint32_t accumulated = 0;
-  auto fail = [&](std::size_t at) { return IntegerParse{static_cast<std::int32_t>(accumulated), Position(at)}; };
+  auto fail = [&](std::size_t at) {
+    return IntegerParse{static_cast<std::int32_t>(accumulated), Position(at)};
+  };
 
   bool hex = false;
   if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
@@ -170,7 +172,8 @@ IntegerParse ParseInteger(std::string_view text) {
 double RoundToDigits(double value, int digit) {
   long double power = 1;
   long double square = 10;
-  for (unsigned k = digit < 0 ? 0U - static_cast<unsigned>(digit) : static_cast<unsigned>(digit); k != 0; k >>= 1) {
+  for (unsigned k = digit < 0 ? 0U - static_cast<unsigned>(digit) : static_cast<unsigned>(digit); k != 0;
+       k >>= 1) {
     if ((k & 1U) != 0) power *= square;
     if (k > 1) square *= square;
   }

@@ -26,6 +26,8 @@ QFont ArialBold(int pixelSize) {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelSize);
   font.setBold(true);
+  // Whole-pixel advances, as the layout was measured with: the labels then fit their widths.
+  font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }
 
@@ -44,7 +46,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 }
 
 // A box is announced by its label's words, without the dot leaders and the unit sign.
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, const QRect& geometry, QLabel* label) {
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                    QLabel* label) {
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(name);
   edit->setGeometry(geometry);
@@ -62,7 +65,8 @@ std::string SettingsBesideExecutable() {
 
 }  // namespace
 
-TParvionF::TParvionF(QWidget* parent) : TParvionF(SettingsBesideExecutable(), parvion::SystemClock(), parent) {}
+TParvionF::TParvionF(QWidget* parent)
+    : TParvionF(SettingsBesideExecutable(), parvion::SystemClock(), parent) {}
 
 TParvionF::TParvionF(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent)
     : QMainWindow(parent), session_(*this, settingsPath, clock) {
@@ -153,12 +157,15 @@ TParvionF::TParvionF(const std::string& settingsPath, const parvion::Clock& cloc
 
 std::string TParvionF::GetBoxText(Box box) const { return BoxEdit(box)->text().toStdString(); }
 
-void TParvionF::SetBoxText(Box box, const std::string& text) { BoxEdit(box)->setText(QString::fromStdString(text)); }
+void TParvionF::SetBoxText(Box box, const std::string& text) {
+  BoxEdit(box)->setText(QString::fromStdString(text));
+}
 
 void TParvionF::SelectAllText(Box box) { BoxEdit(box)->selectAll(); }
 
 void TParvionF::SetBoxColor(Box box, BoxColor color) {
-  SetColor(BoxEdit(box), QPalette::Base, color == BoxColor::Red ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::white));
+  SetColor(BoxEdit(box), QPalette::Base,
+           color == BoxColor::Red ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::white));
 }
 
 void TParvionF::ShowWarning(const std::string& message) {

@@ -1,5 +1,3 @@
-#include "CalculatorSession.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CalculatorSession.h"
 #include "NumberText.h"
 
 namespace parvion {
@@ -68,7 +67,7 @@ class RecordingView final : public View {
   void SetLeft(int value) override { left = value; }
 
   // The texts the window is designed with, before the session's first refresh.
-  std::map<Box, std::string> texts = {{Box::Edit1, "10,000"}, {Box::Edit2, "5.50"}, {Box::Edit9, "2"},
+  std::map<Box, std::string> texts = {{Box::Edit1, "10,000"},  {Box::Edit2, "5.50"}, {Box::Edit9, "2"},
                                       {Box::Edit6, "3-15-16"}, {Box::Edit7, "4.5"},  {Box::Edit3, "8,710"},
                                       {Box::Edit4, "89"},      {Box::Edit5, "8,799"}};
   std::map<Box, BoxColor> colors;
@@ -88,9 +87,8 @@ const std::string WorkedExampleFile = StoredFile("1000", "5.25", "2", "8/1/2030"
 class SessionTest : public testing::Test {
  protected:
   SessionTest()
-      : folder_(fs::temp_directory_path() /
-                ("parvion-session-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name())),
+      : folder_(fs::temp_directory_path() / ("parvion-session-" + std::to_string(::getpid()) + "-" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name())),
         path_((folder_ / "parvion.fig").string()) {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
@@ -198,10 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                    Box::Edit1,
                    "abc",
                    {"warning Error in Bond Par Value.", "beep", "set Edit3 0", "set Edit4 0", "set Edit5 0"}},
-        TypingCase{"bad_text_keeps_its_digits",
-                   Box::Edit2,
-                   "1.5x",
-                   {"warning Error in Coupon Rate", "beep", "set Edit3 1495", "set Edit4 63", "set Edit5 1558"}},
+        TypingCase{
+            "bad_text_keeps_its_digits",
+            Box::Edit2,
+            "1.5x",
+            {"warning Error in Coupon Rate", "beep", "set Edit3 1495", "set Edit4 63", "set Edit5 1558"}},
         TypingCase{"bad_rate_keeps_its_digits_then_capped",
                    Box::Edit7,
                    "4.68%",

@@ -1,5 +1,3 @@
-#include "Valuation.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <ostream>
 
 #include "NumberText.h"
+#include "Valuation.h"
 
 namespace parvion {
 
@@ -35,24 +34,63 @@ void PrintTo(const ValuationCase& row, std::ostream* out) { *out << row.name; }
 // Expected values are worked by hand from the method: N = f x D / 365.25, n whole periods,
 // K = P x C / f / 100, r = M / f / 100, V = (1 + r)^-n, clean = K / r x (1 - V) + P x V.
 const ValuationCase Cases[] = {
-    {"worked_example", {1000, 5.25L, 2, Aug1st2030, 4.68L, Jan1st2025}, 1027.3606L, 22.0637L, 1049.4243L,
+    {"worked_example",
+     {1000, 5.25L, 2, Aug1st2030, 4.68L, Jan1st2025},
+     1027.3606L,
+     22.0637L,
+     1049.4243L,
      {"1027", "22", "1049"}},
     // A zero-coupon bond is counted in half-years: 1000 / 1.0234^11.
-    {"zero_coupon", {1000, 5.25L, 0, Aug1st2030, 4.68L, Jan1st2025}, 775.3548L, 0, 775.3548L, {"775", "0", "775"}},
+    {"zero_coupon",
+     {1000, 5.25L, 0, Aug1st2030, 4.68L, Jan1st2025},
+     775.3548L,
+     0,
+     775.3548L,
+     {"775", "0", "775"}},
     // Undiscounted: 11 x 26.25 + 1000.
-    {"market_rate_zero", {1000, 5.25L, 2, Aug1st2030, 0, Jan1st2025}, 1288.75L, 22.0637L, 1310.8137L,
+    {"market_rate_zero",
+     {1000, 5.25L, 2, Aug1st2030, 0, Jan1st2025},
+     1288.75L,
+     22.0637L,
+     1310.8137L,
      {"1289", "22", "1311"}},
-    {"matures_today", {1000, 5.25L, 2, Jan1st2025, 4.68L, Jan1st2025}, 1000, 26.25L, 1026.25L,
+    {"matures_today",
+     {1000, 5.25L, 2, Jan1st2025, 4.68L, Jan1st2025},
+     1000,
+     26.25L,
+     1026.25L,
      {"1000", "26", "1026"}},
-    {"zero_coupon_at_market_zero", {1000, 5.25L, 0, Aug1st2030, 0, Jan1st2025}, 1000, 0, 1000, {"1000", "0", "1000"}},
-    {"coupon_zero", {1000, 0, 2, Aug1st2030, 4.68L, Jan1st2025}, 775.3548L, 0, 775.3548L, {"775", "0", "775"}},
+    {"zero_coupon_at_market_zero",
+     {1000, 5.25L, 0, Aug1st2030, 0, Jan1st2025},
+     1000,
+     0,
+     1000,
+     {"1000", "0", "1000"}},
+    {"coupon_zero",
+     {1000, 0, 2, Aug1st2030, 4.68L, Jan1st2025},
+     775.3548L,
+     0,
+     775.3548L,
+     {"775", "0", "775"}},
     // 12 x 30 / 365.25 = 0.9856 periods: no whole period, accrued 0.0144 of a coupon of 100 / 12 x 6.
-    {"monthly_30_days", {1200, 6, 12, Jan1st2025 + 30, 4.68L, Jan1st2025}, 1200, 0.0862423L, 1200.0862423L,
+    {"monthly_30_days",
+     {1200, 6, 12, Jan1st2025 + 30, 4.68L, Jan1st2025},
+     1200,
+     0.0862423L,
+     1200.0862423L,
      {"1200", "0", "1200"}},
     // Halves at the display round to even.
-    {"half_dollar_rounds_down_to_even", {1000.5L, 0, 0, Jan1st2025, 0, Jan1st2025}, 1000.5L, 0, 1000.5L,
+    {"half_dollar_rounds_down_to_even",
+     {1000.5L, 0, 0, Jan1st2025, 0, Jan1st2025},
+     1000.5L,
+     0,
+     1000.5L,
      {"1000", "0", "1000"}},
-    {"half_dollar_rounds_up_to_even", {1001.5L, 0, 0, Jan1st2025, 0, Jan1st2025}, 1001.5L, 0, 1001.5L,
+    {"half_dollar_rounds_up_to_even",
+     {1001.5L, 0, 0, Jan1st2025, 0, Jan1st2025},
+     1001.5L,
+     0,
+     1001.5L,
      {"1002", "0", "1002"}},
 };
 

@@ -1,5 +1,3 @@
-#include "SettingsFile.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "NumberText.h"
+#include "SettingsFile.h"
 
 namespace parvion {
 namespace {
@@ -26,7 +25,8 @@ class FixedClock final : public Clock {
 };
 
 const std::string DefaultFile =
-    "10\r\n10\r\n 1.00000000000000E+0003\r\n 5.25000000000000E+0000\r\n2\r\n8/1/2015\r\n 4.68000000000000E+0000\r\n";
+    "10\r\n10\r\n 1.00000000000000E+0003\r\n 5.25000000000000E+0000\r\n2\r\n8/1/2015\r\n "
+    "4.68000000000000E+0000\r\n";
 
 const SettingsRecord Defaults{10, 10, 1000, 5.25L, 2, "8/1/2015", 4.68L};
 
@@ -34,9 +34,8 @@ const SettingsRecord Defaults{10, 10, 1000, 5.25L, 2, "8/1/2015", 4.68L};
 class SettingsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("parvion-settings-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() / ("parvion-settings-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     path_ = (folder_ / "parvion.fig").string();
@@ -99,7 +98,7 @@ struct ReadCase {
   const char* name;
   std::string contents;
   int fieldsRead;
-  const char* failure;  // nullptr: none
+  const char* failure;      // nullptr: none
   SettingsRecord expected;  // the fields read
 };
 void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
@@ -150,21 +149,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"five_lines", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n", 7, nullptr,
                  SettingsRecord{10, 10, 1000, 5.25L, 2, "", 0}},
         ReadCase{"empty_file", "", 7, nullptr, SettingsRecord{0, 0, 0, 0, 0, "", 0}},
-        ReadCase{"thousands_separator", "10\r\n10\r\n1,000\r\n5.25\r\n", 2, "Invalid numeric input", Defaults},
+        ReadCase{"thousands_separator", "10\r\n10\r\n1,000\r\n5.25\r\n", 2, "Invalid numeric input",
+                 Defaults},
         ReadCase{"frequency_out_of_range_kept", "1\r\n2\r\n3\r\n4\r\n20\r\n8/1/2015\r\n5\r\n", 7, nullptr,
                  SettingsRecord{1, 2, 3, 4, 20, "8/1/2015", 5}},
-        ReadCase{"words_after_a_number", "10\r\n10\r\n1000\r\n5.25\r\n2 coupons a year\r\n8/1/2015\r\n4.68\r\n", 7,
-                 nullptr, Defaults},
-        ReadCase{"numbers_may_span_blank_lines", "\r\n\r\n 10\r\n\t10\r\n1000\r\n5.25\r\n2\r\n8/1/2015\r\n4.68\r\n",
-                 7, nullptr, Defaults},
-        ReadCase{"maturity_keeps_its_blanks", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n  abc \r\n4.68\r\n", 7, nullptr,
-                 SettingsRecord{10, 10, 1000, 5.25L, 2, "  abc ", 4.68L}},
+        ReadCase{"words_after_a_number",
+                 "10\r\n10\r\n1000\r\n5.25\r\n2 coupons a year\r\n8/1/2015\r\n4.68\r\n", 7, nullptr,
+                 Defaults},
+        ReadCase{"numbers_may_span_blank_lines",
+                 "\r\n\r\n 10\r\n\t10\r\n1000\r\n5.25\r\n2\r\n8/1/2015\r\n4.68\r\n", 7, nullptr, Defaults},
+        ReadCase{"maturity_keeps_its_blanks", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n  abc \r\n4.68\r\n", 7,
+                 nullptr, SettingsRecord{10, 10, 1000, 5.25L, 2, "  abc ", 4.68L}},
         ReadCase{"bad_market_rate", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2015\r\n4.68%\r\n", 6,
                  "Invalid numeric input", Defaults},
         ReadCase{"binary", std::string("\x01\xff\x00\x7f", 4), 0, "Invalid numeric input", Defaults},
         ReadCase{"megabyte_line", std::string(1 << 20, '7') + "\r\n", 0, "Invalid numeric input", Defaults},
-        ReadCase{"long_token_cut_at_32", "1234567890123456789012345678901234567890\r\n", 0, "Invalid numeric input",
-                 Defaults}),
+        ReadCase{"long_token_cut_at_32", "1234567890123456789012345678901234567890\r\n", 0,
+                 "Invalid numeric input", Defaults}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {
@@ -180,7 +181,8 @@ TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {
 }
 
 TEST_F(SettingsFileTest, FolderThatDoesNotExist) {
-  const SettingsWrite written = WriteSettings((folder_ / "missing" / "parvion.fig").string(), Defaults, clock_);
+  const SettingsWrite written =
+      WriteSettings((folder_ / "missing" / "parvion.fig").string(), Defaults, clock_);
   ASSERT_TRUE(written.Failure);
   EXPECT_EQ(*written.Failure, "Invalid filename");
 }

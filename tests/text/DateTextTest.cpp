@@ -1,9 +1,9 @@
-#include "DateText.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+
+#include "DateText.h"
 
 namespace parvion {
 namespace {
@@ -11,7 +11,8 @@ namespace {
 using namespace std::chrono;
 
 double Serial(int y, unsigned m, unsigned d) {
-  return static_cast<double>((sys_days{year{y} / month{m} / day{d}} - sys_days{year{1899} / 12 / 30}).count());
+  return static_cast<double>(
+      (sys_days{year{y} / month{m} / day{d}} - sys_days{year{1899} / 12 / 30}).count());
 }
 
 struct AcceptedCase {
@@ -31,25 +32,25 @@ TEST_P(ParseDateAccepts, GivesTheDate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseDateAccepts,
-    testing::Values(
-        AcceptedCase{"four_digit_year", "8/1/2015", 2025, Serial(2015, 8, 1)},
-        AcceptedCase{"blanks_and_trailing_separator", " 8 / 1 / 2015 / ", 2025, Serial(2015, 8, 1)},
-        AcceptedCase{"leap_day", "2/29/2024", 2025, Serial(2024, 2, 29)},
-        AcceptedCase{"century_leap_day", "2/29/2000", 2025, Serial(2000, 2, 29)},
-        AcceptedCase{"no_year_takes_current", "8/1", 2025, Serial(2025, 8, 1)},
-        AcceptedCase{"window_start", "3/15/75", 2025, Serial(1975, 3, 15)},
-        AcceptedCase{"window_end", "3/15/74", 2025, Serial(2074, 3, 15)},
-        AcceptedCase{"two_zero_digits", "1/9/00", 2025, Serial(2000, 1, 9)},
-        AcceptedCase{"two_digit_year", "3/15/16", 2025, Serial(2016, 3, 15)},
-        AcceptedCase{"window_across_a_century", "3/15/48", 2099, Serial(2148, 3, 15)},
-        AcceptedCase{"window_start_in_late_century", "3/15/49", 2099, Serial(2049, 3, 15)},
-        AcceptedCase{"window_in_early_century", "3/15/51", 2001, Serial(1951, 3, 15)},
-        AcceptedCase{"window_in_early_century_wraps", "3/15/50", 2001, Serial(2050, 3, 15)},
-        AcceptedCase{"three_digit_year_as_written", "1/1/016", 2025, Serial(16, 1, 1)},
-        AcceptedCase{"leading_zeros_read_past", "00008/1/2015", 2025, Serial(2015, 8, 1)},
-        AcceptedCase{"epoch", "12/30/1899", 2025, 0},
-        AcceptedCase{"first_year", "1/1/0001", 2025, Serial(1, 1, 1)},
-        AcceptedCase{"last_day", "12/31/9999", 2025, Serial(9999, 12, 31)}),
+    testing::Values(AcceptedCase{"four_digit_year", "8/1/2015", 2025, Serial(2015, 8, 1)},
+                    AcceptedCase{"blanks_and_trailing_separator", " 8 / 1 / 2015 / ", 2025,
+                                 Serial(2015, 8, 1)},
+                    AcceptedCase{"leap_day", "2/29/2024", 2025, Serial(2024, 2, 29)},
+                    AcceptedCase{"century_leap_day", "2/29/2000", 2025, Serial(2000, 2, 29)},
+                    AcceptedCase{"no_year_takes_current", "8/1", 2025, Serial(2025, 8, 1)},
+                    AcceptedCase{"window_start", "3/15/75", 2025, Serial(1975, 3, 15)},
+                    AcceptedCase{"window_end", "3/15/74", 2025, Serial(2074, 3, 15)},
+                    AcceptedCase{"two_zero_digits", "1/9/00", 2025, Serial(2000, 1, 9)},
+                    AcceptedCase{"two_digit_year", "3/15/16", 2025, Serial(2016, 3, 15)},
+                    AcceptedCase{"window_across_a_century", "3/15/48", 2099, Serial(2148, 3, 15)},
+                    AcceptedCase{"window_start_in_late_century", "3/15/49", 2099, Serial(2049, 3, 15)},
+                    AcceptedCase{"window_in_early_century", "3/15/51", 2001, Serial(1951, 3, 15)},
+                    AcceptedCase{"window_in_early_century_wraps", "3/15/50", 2001, Serial(2050, 3, 15)},
+                    AcceptedCase{"three_digit_year_as_written", "1/1/016", 2025, Serial(16, 1, 1)},
+                    AcceptedCase{"leading_zeros_read_past", "00008/1/2015", 2025, Serial(2015, 8, 1)},
+                    AcceptedCase{"epoch", "12/30/1899", 2025, 0},
+                    AcceptedCase{"first_year", "1/1/0001", 2025, Serial(1, 1, 1)},
+                    AcceptedCase{"last_day", "12/31/9999", 2025, Serial(9999, 12, 31)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct RejectedCase {

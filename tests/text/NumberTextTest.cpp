@@ -1,10 +1,10 @@
-#include "NumberText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "NumberText.h"
 
 namespace parvion {
 namespace {
@@ -28,25 +28,22 @@ TEST_P(ParseRealTest, ValueAndErrorPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseRealTest,
-    testing::Values(RealCase{"plain", "1000", 1000, 0}, RealCase{"fraction", "5.25", 5.25L, 0},
-                    RealCase{"not_binary_exact", "4.68", 4.68L, 0},
-                    RealCase{"leading_spaces_skipped", "   7", 7, 0}, RealCase{"signed", "-3", -3, 0},
-                    RealCase{"plus", "+2.5", 2.5L, 0}, RealCase{"exponent_with_sign", "1E+05", 100000, 0},
-                    RealCase{"negative_exponent", "25e-1", 2.5L, 0}, RealCase{"zero_point_zero", "0.0", 0, 0},
-                    RealCase{"lone_point", ".", 0, 0}, RealCase{"lone_exponent", "e5", 0, 0},
-                    RealCase{"trailing_point", "5.", 5, 0}, RealCase{"leading_point", ".5", 0.5L, 0},
-                    RealCase{"tiny_underflows_to_zero", "1e-99999", 0, 0},
-                    RealCase{"empty", "", 0, 1}, RealCase{"only_spaces", "   ", 0, 4},
-                    RealCase{"lone_plus", "+", 0, 2}, RealCase{"trailing_space", "7 ", 7, 2},
-                    RealCase{"tab_not_skipped", "\t7", 0, 1},
-                    RealCase{"exponent_without_digits", "1e", 1, 3},
-                    RealCase{"comma_never_accepted", "1,5", 1, 2},
-                    RealCase{"thousands_separator", "10,000", 10, 3},
-                    RealCase{"letter_after_digits", "12a", 12, 3},
-                    RealCase{"error_value_ignores_point", "1.5x", 15, 4},
-                    RealCase{"error_value_has_no_sign", "-2x", 2, 3}, RealCase{"letters", "abc", 0, 1},
-                    RealCase{"second_point", "1.2.3", 12, 4}, RealCase{"overflow_is_rejected", "1e5000", 1, 7},
-                    RealCase{"embedded_nul", std::string("1\0", 2), 1, 2}),
+    testing::Values(
+        RealCase{"plain", "1000", 1000, 0}, RealCase{"fraction", "5.25", 5.25L, 0},
+        RealCase{"not_binary_exact", "4.68", 4.68L, 0}, RealCase{"leading_spaces_skipped", "   7", 7, 0},
+        RealCase{"signed", "-3", -3, 0}, RealCase{"plus", "+2.5", 2.5L, 0},
+        RealCase{"exponent_with_sign", "1E+05", 100000, 0}, RealCase{"negative_exponent", "25e-1", 2.5L, 0},
+        RealCase{"zero_point_zero", "0.0", 0, 0}, RealCase{"lone_point", ".", 0, 0},
+        RealCase{"lone_exponent", "e5", 0, 0}, RealCase{"trailing_point", "5.", 5, 0},
+        RealCase{"leading_point", ".5", 0.5L, 0}, RealCase{"tiny_underflows_to_zero", "1e-99999", 0, 0},
+        RealCase{"empty", "", 0, 1}, RealCase{"only_spaces", "   ", 0, 4}, RealCase{"lone_plus", "+", 0, 2},
+        RealCase{"trailing_space", "7 ", 7, 2}, RealCase{"tab_not_skipped", "\t7", 0, 1},
+        RealCase{"exponent_without_digits", "1e", 1, 3}, RealCase{"comma_never_accepted", "1,5", 1, 2},
+        RealCase{"thousands_separator", "10,000", 10, 3}, RealCase{"letter_after_digits", "12a", 12, 3},
+        RealCase{"error_value_ignores_point", "1.5x", 15, 4},
+        RealCase{"error_value_has_no_sign", "-2x", 2, 3}, RealCase{"letters", "abc", 0, 1},
+        RealCase{"second_point", "1.2.3", 12, 4}, RealCase{"overflow_is_rejected", "1e5000", 1, 7},
+        RealCase{"embedded_nul", std::string("1\0", 2), 1, 2}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct IntegerCase {
@@ -71,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IntegerCase{"decimal", "12", 12, 0}, IntegerCase{"spaces_and_sign", "  -7", -7, 0},
                     IntegerCase{"dollar_hex", "$C", 12, 0}, IntegerCase{"zero_x_hex", "0x1F", 31, 0},
                     IntegerCase{"x_hex", "Xff", 255, 0},
-                    IntegerCase{"hex_high_bit_is_negative", "$80000000", std::numeric_limits<std::int32_t>::min(), 0},
+                    IntegerCase{"hex_high_bit_is_negative", "$80000000",
+                                std::numeric_limits<std::int32_t>::min(), 0},
                     IntegerCase{"hex_sign_not_applied", "-$10", 16, 0},
                     IntegerCase{"hex_leading_zeros_not_counted", "$000000001", 1, 0},
                     IntegerCase{"hex_ninth_digit", "$123456789", 0x12345678, 10},
@@ -112,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RoundToDigits, NanAndInfinityPassThrough) {
   EXPECT_TRUE(std::isnan(RoundToDigits(std::numeric_limits<double>::quiet_NaN(), 0)));
-  EXPECT_EQ(RoundToDigits(std::numeric_limits<double>::infinity(), 0), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(RoundToDigits(std::numeric_limits<double>::infinity(), 0),
+            std::numeric_limits<double>::infinity());
 }
 
 struct FormatCase {
@@ -134,29 +133,29 @@ TEST_P(FormatTest, DisplayAndFileForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatTest,
-    testing::Values(FormatCase{"thousand", 1000, "1000", " 1.00000000000000E+0003"},
-                    FormatCase{"quarter", 5.25L, "5.25", " 5.25000000000000E+0000"},
-                    FormatCase{"not_binary_exact", 4.68L, "4.68", " 4.68000000000000E+0000"},
-                    FormatCase{"double_of_decimal", static_cast<long double>(4.68), "4.68", " 4.68000000000000E+0000"},
-                    FormatCase{"zero", 0, "0", " 0.00000000000000E+0000"},
-                    FormatCase{"negative_half", -0.5L, "-0.5", "-5.00000000000000E-0001"},
-                    FormatCase{"thousandth", 0.001L, "0.001", " 1.00000000000000E-0003"},
-                    FormatCase{"ten_thousandth", 0.0001L, "0.0001", " 1.00000000000000E-0004"},
-                    FormatCase{"hundred_thousandth", 0.00001L, "1E-5", " 1.00000000000000E-0005"},
-                    FormatCase{"fifteen_digits", 123456789012345.0L, "123456789012345", " 1.23456789012345E+0014"},
-                    FormatCase{"ten_to_fifteen", 1e15L, "1E15", " 1.00000000000000E+0015"},
-                    FormatCase{"scientific_fraction", 2.5e20L, "2.5E20", " 2.50000000000000E+0020"},
-                    FormatCase{"sixteenth_digit_rounds_up", 0.1234567890123456L, "0.123456789012346",
-                               " 1.23456789012346E-0001"},
-                    FormatCase{"carry_through_nines", 9.9999999999999999L, "10", " 1.00000000000000E+0001"},
-                    FormatCase{"largest_extended", std::numeric_limits<long double>::max(), "1.18973149535723E4932",
-                               " 1.18973149535723E+4932"},
-                    FormatCase{"infinity", std::numeric_limits<long double>::infinity(), "INF",
-                               "                    INF"},
-                    FormatCase{"negative_infinity", -std::numeric_limits<long double>::infinity(), "-INF",
-                               "                   -INF"},
-                    FormatCase{"nan", std::numeric_limits<long double>::quiet_NaN(), "NAN",
-                               "                    NAN"}),
+    testing::Values(
+        FormatCase{"thousand", 1000, "1000", " 1.00000000000000E+0003"},
+        FormatCase{"quarter", 5.25L, "5.25", " 5.25000000000000E+0000"},
+        FormatCase{"not_binary_exact", 4.68L, "4.68", " 4.68000000000000E+0000"},
+        FormatCase{"double_of_decimal", static_cast<long double>(4.68), "4.68", " 4.68000000000000E+0000"},
+        FormatCase{"zero", 0, "0", " 0.00000000000000E+0000"},
+        FormatCase{"negative_half", -0.5L, "-0.5", "-5.00000000000000E-0001"},
+        FormatCase{"thousandth", 0.001L, "0.001", " 1.00000000000000E-0003"},
+        FormatCase{"ten_thousandth", 0.0001L, "0.0001", " 1.00000000000000E-0004"},
+        FormatCase{"hundred_thousandth", 0.00001L, "1E-5", " 1.00000000000000E-0005"},
+        FormatCase{"fifteen_digits", 123456789012345.0L, "123456789012345", " 1.23456789012345E+0014"},
+        FormatCase{"ten_to_fifteen", 1e15L, "1E15", " 1.00000000000000E+0015"},
+        FormatCase{"scientific_fraction", 2.5e20L, "2.5E20", " 2.50000000000000E+0020"},
+        FormatCase{"sixteenth_digit_rounds_up", 0.1234567890123456L, "0.123456789012346",
+                   " 1.23456789012346E-0001"},
+        FormatCase{"carry_through_nines", 9.9999999999999999L, "10", " 1.00000000000000E+0001"},
+        FormatCase{"largest_extended", std::numeric_limits<long double>::max(), "1.18973149535723E4932",
+                   " 1.18973149535723E+4932"},
+        FormatCase{"infinity", std::numeric_limits<long double>::infinity(), "INF",
+                   "                    INF"},
+        FormatCase{"negative_infinity", -std::numeric_limits<long double>::infinity(), "-INF",
+                   "                   -INF"},
+        FormatCase{"nan", std::numeric_limits<long double>::quiet_NaN(), "NAN", "                    NAN"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FormatInteger, PlainDecimal) {
@@ -188,8 +187,7 @@ TEST_P(RoundTripTest, DisplayOfWholeUnitsReadsBackExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Values, RoundTripTest,
                          testing::Values(0.0L, 1000.4L, 4.68L, 1027.3606L, -0.5L, 1e-300L, 123456.789L,
-                                         999999999999999.4L, 1e15L, 7.25e18L, 1e300L, 1.0L / 3,
-                                         -1049.4243L));
+                                         999999999999999.4L, 1e15L, 7.25e18L, 1e300L, 1.0L / 3, -1049.4243L));
 
 }  // namespace
 }  // namespace parvion

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+// Dismisses each modal message box as it appears, remembering what it showed.
+class ModalAnswerer : public QObject {
+ public:
+  struct Shown {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+  };
+
+  ModalAnswerer() {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown.push_back({box->windowTitle(), box->text(), box->icon()});
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    timer_.start();
+  }
+
+  QList<Shown> shown;
+
+ private:
+  QTimer timer_;
+};
