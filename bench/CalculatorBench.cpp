@@ -1,0 +1,110 @@
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include "CalculatorSession.h"
+#include "NumberText.h"
+#include "Valuation.h"
+
+namespace {
+
+using parvion::Box;
+
+// The worked example: 5.25% semi-annual, maturing 1 August 2030, valued 1 January 2025.
+const parvion::BondInputs Example{1000, 5.25L, 2, 47696, 4.68L, 45658};
+
+void BM_Value(benchmark::State& state) {
+  parvion::BondInputs inputs = Example;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(inputs);
+    benchmark::DoNotOptimize(parvion::Value(inputs));
+  }
+}
+BENCHMARK(BM_Value);
+
+// The same arithmetic written straight through for the coupon case: what the engine's generality costs.
+void BM_ValueStraightLine(benchmark::State& state) {
+  parvion::BondInputs in = Example;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(in);
+    const double days = in.MaturityDate - in.ValuationDate;
+    const long double periods = (static_cast<long double>(in.PaymentFrequency) * days) / 365.25L;
+    const auto n = static_cast<int>(periods);
+    const long double r = (in.MarketRate / in.PaymentFrequency) / 100;
+    const long double coupon = in.ParValue * ((in.CouponRate / in.PaymentFrequency) / 100);
+    const long double accrued = coupon * (1 - (periods - n));
+    long double power = 1;
+    long double square = 1 + r;
+    for (unsigned k = static_cast<unsigned>(n); k != 0; k >>= 1) {
+      if ((k & 1U) != 0) power *= square;
+      square *= square;
+    }
+    const long double v = 1 / power;
+    const long double clean = (coupon / r) * (1 - v) + in.ParValue * v;
+    benchmark::DoNotOptimize(clean);
+    benchmark::DoNotOptimize(accrued);
+    benchmark::DoNotOptimize(clean + accrued);
+  }
+}
+BENCHMARK(BM_ValueStraightLine);
+
+void BM_ParseReal(benchmark::State& state) {
+  const std::string text = "5.25";
+  for (auto _ : state) benchmark::DoNotOptimize(parvion::ParseReal(text));
+}
+BENCHMARK(BM_ParseReal);
+
+void BM_FormatDisplayRounded(benchmark::State& state) {
+  long double result = 1027.3606L;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(parvion::FormatDisplay(parvion::RoundToDigits(static_cast<double>(result), 0)));
+  }
+}
+BENCHMARK(BM_FormatDisplayRounded);
+
+class FixedClock final : public parvion::Clock {
+ public:
+  double Today() const override { return 45658; }
+  int CurrentYear() const override { return 2025; }
+};
+
+// Keeps the texts and draws nothing.
+class TextView final : public parvion::View {
+ public:
+  std::string GetBoxText(Box box) const override { return texts.at(box); }
+  void SetBoxText(Box box, const std::string& text) override { texts[box] = text; }
+  void SelectAllText(Box) override {}
+  void SetBoxColor(Box, parvion::BoxColor) override {}
+  void ShowWarning(const std::string&) override {}
+  void Beep() override {}
+  void ShowError(const std::string&) override {}
+  int Top() const override { return 10; }
+  int Left() const override { return 10; }
+  void SetTop(int) override {}
+  void SetLeft(int) override {}
+  std::map<Box, std::string> texts = {{Box::Edit1, ""}, {Box::Edit2, ""}, {Box::Edit9, ""}, {Box::Edit6, ""},
+                                      {Box::Edit7, ""}, {Box::Edit3, ""}, {Box::Edit4, ""}, {Box::Edit5, ""}};
+};
+
+// One keystroke in the coupon box: the handler, the valuation and the three result texts.
+void BM_SessionKeystroke(benchmark::State& state) {
+  TextView view;
+  FixedClock clock;
+  parvion::CalculatorSession session(view, "/nonexistent/parvion.fig", clock);
+  session.FormCreate();
+  view.texts[Box::Edit6] = "8/1/2030";
+  session.Edit6Change();
+  const std::string texts[2] = {"5.255", "5.25"};
+  int i = 0;
+  for (auto _ : state) {
+    view.texts[Box::Edit2] = texts[i ^= 1];
+    session.Edit2Change();
+  }
+}
+BENCHMARK(BM_SessionKeystroke);
+
+}  // namespace
+
+BENCHMARK_MAIN();
