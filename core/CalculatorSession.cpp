@@ -13,7 +13,7 @@ namespace parvion {
 namespace {
 
 std::string DisplayRounded(long double value, int digit) {
-  return FormatDisplay(RoundToDigits(static_cast<double>(value), digit));
+  return FormatDisplay(RoundToDigits(ToNearestDouble(value), digit));
 }
 
 }  // namespace

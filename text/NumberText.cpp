@@ -70,8 +70,12 @@ RealParse ParseReal(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
 
-  // What an erroneous text still yields: its mantissa digits as one integer, point ignored.
+  // What an erroneous text still yields: its mantissa digits as one integer, point ignored,
+  // held finite however many digits there are.
   long double digitsValue = 0;
+  const auto addDigit = [&digitsValue](char digit) {
+    digitsValue = std::fmin(digitsValue * 10 + (digit - '0'), std::numeric_limits<long double>::max());
+  };
   auto fail = [&](std::size_t at) { return RealParse{digitsValue, Position(at)}; };
   if (i == text.size()) return fail(i);
 
@@ -79,12 +83,12 @@ RealParse ParseReal(std::string_view text) {
   std::int64_t fractionDigits = 0;
   for (; i < text.size() && IsDigit(text[i]); ++i) {
     mantissa += text[i];
-    digitsValue = digitsValue * 10 + (text[i] - '0');
+    addDigit(text[i]);
   }
   if (i < text.size() && text[i] == '.') {
     for (++i; i < text.size() && IsDigit(text[i]); ++i) {
       mantissa += text[i];
-      digitsValue = digitsValue * 10 + (text[i] - '0');
+      addDigit(text[i]);
       ++fractionDigits;
     }
   }
@@ -167,6 +171,14 @@ IntegerParse ParseInteger(std::string_view text) {
   if (i == firstDigit || i != text.size()) return fail(i);
   const auto magnitude = static_cast<std::int64_t>(accumulated);
   return IntegerParse{static_cast<std::int32_t>(negative ? -magnitude : magnitude), 0};
+}
+
+double ToNearestDouble(long double value) {
+  constexpr auto largest = static_cast<long double>(std::numeric_limits<double>::max());
+  // Beyond the largest double a plain conversion is undefined; the nearest double is infinity.
+  if (value > largest) return std::numeric_limits<double>::infinity();
+  if (value < -largest) return -std::numeric_limits<double>::infinity();
+  return static_cast<double>(value);
 }
 
 double RoundToDigits(double value, int digit) {

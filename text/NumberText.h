@@ -20,6 +20,9 @@ struct IntegerParse {
 RealParse ParseReal(std::string_view text);
 IntegerParse ParseInteger(std::string_view text);
 
+// The double nearest to an extended real; infinity beyond the double range.
+double ToNearestDouble(long double value);
+
 // Rounds to a multiple of 10^digit (digit in -37..37), halves to even.
 double RoundToDigits(double value, int digit);
 

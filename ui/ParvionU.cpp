@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "HomePage.h"
+#include "NumberText.h"
 #include "SettingsFile.h"
 
 using parvion::Box;
@@ -210,7 +211,8 @@ bool TParvionF::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Edit3) result = values.CleanPrice;
   if (watched == Edit4) result = values.AccruedInterest;
   QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                     QString::number(static_cast<double>(result), 'f', 2), static_cast<QWidget*>(watched));
+                     QString::number(parvion::ToNearestDouble(result), 'f', 2),
+                     static_cast<QWidget*>(watched));
   return true;
 }
 

@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"error_value_ignores_point", "1.5x", 15, 4},
         RealCase{"error_value_has_no_sign", "-2x", 2, 3}, RealCase{"letters", "abc", 0, 1},
         RealCase{"second_point", "1.2.3", 12, 4}, RealCase{"overflow_is_rejected", "1e5000", 1, 7},
-        RealCase{"embedded_nul", std::string("1\0", 2), 1, 2}),
+        RealCase{"embedded_nul", std::string("1\0", 2), 1, 2},
+        RealCase{"error_value_stays_finite", std::string(6000, '9') + "x",
+                 std::numeric_limits<long double>::max(), 6001}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct IntegerCase {
