@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 
-.PHONY: all deps build run test test-plain test-sanitize bench screenshot format clean
+.PHONY: all deps build run test test-plain test-sanitize bench fuzz screenshot format clean
 
 all: build
 
@@ -37,6 +37,9 @@ test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 bench: build
 	scripts/bench $(BUILD)
 
+fuzz: deps
+	scripts/fuzz $${FUZZ_SECONDS:-60}
+
 screenshot: build
 	scripts/screenshot $(BUILD)
 
@@ -44,4 +47,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

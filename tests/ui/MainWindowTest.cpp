@@ -12,11 +12,14 @@
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "ModalAnswerer.h"
+#include "NumberText.h"
 #include "ParvionU.h"
 #include "SettingsFile.h"
+#include "Valuation.h"
 
 namespace {
 
@@ -138,6 +141,78 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer.shown[0].icon, QMessageBox::Warning);
     QCOMPARE(Box("Edit2")->text(), QString("x"));
     QCOMPARE(Results(), QStringList({"775", "0", "775"}));
+  }
+
+  void pastedBadText_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QString>("shown");
+    const QString longDigits(10000, '9');
+    const QString nonAscii = QString::fromUtf8("\uFF11\uFF12");  // full-width 12
+    const QString control = QString("1") + QChar(7);
+    QTest::newRow("par empty") << "Edit1"
+                               << "" << false << "0";
+    QTest::newRow("par spaces") << "Edit1"
+                                << "   " << true << "   ";
+    QTest::newRow("par 10,000 digits") << "Edit1" << longDigits << true << longDigits;
+    QTest::newRow("par non-ASCII") << "Edit1" << nonAscii << true << nonAscii;
+    QTest::newRow("par control character") << "Edit1" << control << true << control;
+    QTest::newRow("coupon empty") << "Edit2"
+                                  << "" << false << "0";
+    QTest::newRow("coupon 10,000 digits") << "Edit2" << longDigits << true << "100";
+    QTest::newRow("coupon non-ASCII") << "Edit2" << nonAscii << true << nonAscii;
+    QTest::newRow("frequency spaces") << "Edit9"
+                                      << "   " << true << "   ";
+    QTest::newRow("frequency 10,000 digits") << "Edit9" << longDigits << true << "12";
+    QTest::newRow("frequency control character") << "Edit9" << control << true << control;
+    QTest::newRow("market empty") << "Edit7"
+                                  << "" << false << "0";
+    QTest::newRow("market control character") << "Edit7" << control << true << control;
+    QTest::newRow("market non-ASCII") << "Edit7" << nonAscii << true << nonAscii;
+    QTest::newRow("date empty") << "Edit6"
+                                << "" << false << "Enter Date";
+    QTest::newRow("date with letters") << "Edit6"
+                                       << "8/1/20x5" << false << "8/1/20x5";
+    QTest::newRow("date non-ASCII") << "Edit6" << QString::fromUtf8("\uFF18/1/30") << false
+                                    << QString::fromUtf8("\uFF18/1/30");
+    QTest::newRow("date 10,000 digits") << "Edit6" << longDigits << false << longDigits;
+    QTest::newRow("date control character")
+        << "Edit6" << QString("8/1/30") + QChar(7) << false << QString("8/1/30") + QChar(7);
+  }
+
+  // Warned or corrected or red, and the results still follow from what the boxes hold.
+  void pastedBadText() {
+    QFETCH(QString, box);
+    QFETCH(QString, pasted);
+    QFETCH(bool, warned);
+    QFETCH(QString, shown);
+    Store(WorkedExampleFile);
+    Open();
+    ModalAnswerer answerer;
+    PasteOver(box.toLatin1().constData(), pasted);
+    QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
+    QCOMPARE(Box(box.toLatin1().constData())->text(), shown);
+    if (box == "Edit6") QCOMPARE(Box("Edit6")->palette().color(QPalette::Base), QColor(Qt::red));
+
+    const auto real = [this](const char* name) {
+      return parvion::ParseReal(Box(name)->text().toStdString()).Value;
+    };
+    const auto clampRate = [](long double rate) { return std::clamp(rate, 0.0L, 100.0L); };
+    const parvion::BondInputs inputs{
+        std::max(real("Edit1"), 0.0L),
+        clampRate(real("Edit2")),
+        std::clamp(parvion::ParseInteger(Box("Edit9")->text().toStdString()).Value, 0, 12),
+        parvion::ParseDate("8/1/2030", 2025),
+        clampRate(real("Edit7")),
+        clock_.Today()};
+    const parvion::BondResults expected = parvion::Value(inputs);
+    const auto shownAs = [](long double value) {
+      return QString::fromStdString(
+          parvion::FormatDisplay(parvion::RoundToDigits(parvion::ToNearestDouble(value), 0)));
+    };
+    QCOMPARE(Results(), QStringList({shownAs(expected.CleanPrice), shownAs(expected.AccruedInterest),
+                                     shownAs(expected.DirtyPrice)}));
   }
 
   void unusableDateTurnsRed() {
