@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CalculatorSession.h"
+#include "FixedClock.h"
 #include "NumberText.h"
 #include "Valuation.h"
 
@@ -64,12 +65,6 @@ void BM_FormatDisplayRounded(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatDisplayRounded);
 
-class FixedClock final : public parvion::Clock {
- public:
-  double Today() const override { return 45658; }
-  int CurrentYear() const override { return 2025; }
-};
-
 // Keeps the texts and draws nothing.
 class TextView final : public parvion::View {
  public:
@@ -91,7 +86,7 @@ class TextView final : public parvion::View {
 // One keystroke in the coupon box: the handler, the valuation and the three result texts.
 void BM_SessionKeystroke(benchmark::State& state) {
   TextView view;
-  FixedClock clock;
+  parvion::FixedClock clock;
   parvion::CalculatorSession session(view, "/nonexistent/parvion.fig", clock);
   session.FormCreate();
   view.texts[Box::Edit6] = "8/1/2030";

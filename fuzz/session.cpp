@@ -9,18 +9,14 @@
 #include <string>
 
 #include "CalculatorSession.h"
+#include "DesignedTexts.h"
+#include "FixedClock.h"
 #include "FuzzCheck.h"
 #include "NumberText.h"
 
 using namespace parvion;
 
 namespace {
-
-class FixedClock final : public Clock {
- public:
-  double Today() const override { return 45658; }  // 1 January 2025
-  int CurrentYear() const override { return 2025; }
-};
 
 class FuzzView final : public View {
  public:
@@ -39,9 +35,7 @@ class FuzzView final : public View {
   void SetTop(int value) override { top = value; }
   void SetLeft(int value) override { left = value; }
 
-  std::map<Box, std::string> texts = {{Box::Edit1, "10,000"},  {Box::Edit2, "5.50"}, {Box::Edit9, "2"},
-                                      {Box::Edit6, "3-15-16"}, {Box::Edit7, "4.5"},  {Box::Edit3, "8,710"},
-                                      {Box::Edit4, "89"},      {Box::Edit5, "8,799"}};
+  std::map<Box, std::string> texts = DesignedTexts();
   std::map<Box, BoxColor> colors;
   int changes = 0;
   int warnings = 0;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "CalculatorSession.h"
+#include "DesignedTexts.h"
+#include "FixedClock.h"
 #include "NumberText.h"
 
 namespace parvion {
@@ -39,12 +41,6 @@ const char* Name(Box box) {
   return "?";
 }
 
-class FixedClock final : public Clock {
- public:
-  double Today() const override { return 45658; }  // 1 January 2025
-  int CurrentYear() const override { return 2025; }
-};
-
 // Draws nothing: keeps the texts, and logs every call the session makes, in order.
 class RecordingView final : public View {
  public:
@@ -67,9 +63,7 @@ class RecordingView final : public View {
   void SetLeft(int value) override { left = value; }
 
   // The texts the window is designed with, before the session's first refresh.
-  std::map<Box, std::string> texts = {{Box::Edit1, "10,000"},  {Box::Edit2, "5.50"}, {Box::Edit9, "2"},
-                                      {Box::Edit6, "3-15-16"}, {Box::Edit7, "4.5"},  {Box::Edit3, "8,710"},
-                                      {Box::Edit4, "89"},      {Box::Edit5, "8,799"}};
+  std::map<Box, std::string> texts = DesignedTexts();
   std::map<Box, BoxColor> colors;
   Log log;
   int top = 194;

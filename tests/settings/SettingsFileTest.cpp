@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "FixedClock.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
 
@@ -17,12 +18,6 @@ namespace parvion {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FixedClock final : public Clock {
- public:
-  double Today() const override { return 45658; }  // 1 January 2025
-  int CurrentYear() const override { return 2025; }
-};
 
 const std::string DefaultFile =
     "10\r\n10\r\n 1.00000000000000E+0003\r\n 5.25000000000000E+0000\r\n2\r\n8/1/2015\r\n "

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "FixedClock.h"
 #include "ModalAnswerer.h"
 #include "NumberText.h"
 #include "ParvionU.h"
@@ -22,12 +23,6 @@
 #include "Valuation.h"
 
 namespace {
-
-class FixedClock final : public parvion::Clock {
- public:
-  double Today() const override { return 45658; }  // 1 January 2025
-  int CurrentYear() const override { return 2025; }
-};
 
 // Matures 1 August 2030: the results are 1027, 22 and 1049.
 const QByteArray WorkedExampleFile = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
@@ -47,7 +42,7 @@ class MainWindowTest : public QObject {
 
  private:
   QTemporaryDir folder_;
-  FixedClock clock_;
+  parvion::FixedClock clock_;
   std::unique_ptr<TParvionF> window_;
 
   QString SettingsPath() const { return folder_.filePath("parvion.fig"); }
