@@ -40,17 +40,14 @@ bool CalculatorSession::Load() {
   const SettingsRead read = ReadSettings(settingsPath_);
   const SettingsRecord& record = read.Record;
   // Only the fields the file held are applied, in file order.
-  const std::array<void (*)(SessionValues&, const SettingsRecord&), SettingsFieldCount> apply = {
-      [](SessionValues& v, const SettingsRecord& r) { v.TopSetting = r.TopSetting; },
-      [](SessionValues& v, const SettingsRecord& r) { v.LeftSetting = r.LeftSetting; },
-      [](SessionValues& v, const SettingsRecord& r) { v.ParValue = r.ParValue; },
-      [](SessionValues& v, const SettingsRecord& r) { v.CouponRate = r.CouponRate; },
-      [](SessionValues& v, const SettingsRecord& r) { v.PaymentFrequency = r.PaymentFrequency; },
-      [](SessionValues& v, const SettingsRecord& r) { v.MaturityText = r.MaturityText; },
-      [](SessionValues& v, const SettingsRecord& r) { v.MarketRate = r.MarketRate; },
-  };
-  for (int field = 0; field < read.FieldsRead; ++field)
-    apply[static_cast<std::size_t>(field)](values_, record);
+  const int fields = read.FieldsRead;
+  if (fields > 0) values_.TopSetting = record.TopSetting;
+  if (fields > 1) values_.LeftSetting = record.LeftSetting;
+  if (fields > 2) values_.ParValue = record.ParValue;
+  if (fields > 3) values_.CouponRate = record.CouponRate;
+  if (fields > 4) values_.PaymentFrequency = record.PaymentFrequency;
+  if (fields > 5) values_.MaturityText = record.MaturityText;
+  if (fields > 6) values_.MarketRate = record.MarketRate;
   // A failure is reported, and the refresh still runs, so that boxes, values and results agree.
   if (read.Failure) {
     view_.ShowError(*read.Failure);
@@ -102,7 +99,8 @@ void CalculatorSession::calculate() {
   };
   clampRate(values_.CouponRate, Box::Edit2);
   clampRate(values_.MarketRate, Box::Edit7);
-  // Frequencies that only a failed settings read can leave behind.
+  // Out-of-range frequencies a stored file could once leave behind unrefreshed; the refresh now
+  // always brings them into 0..12, so this only guards.
   constexpr std::array<std::int32_t, 7> resetToTwo = {-1, -2, -3, -4, -5, -7, -13};
   if (std::find(resetToTwo.begin(), resetToTwo.end(), values_.PaymentFrequency) != resetToTwo.end()) {
     values_.PaymentFrequency = 2;
