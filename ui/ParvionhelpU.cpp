@@ -31,14 +31,15 @@ TParvionFhelp::TParvionFhelp(QWidget* parent) : QWidget(parent, Qt::Window), Mem
   QPalette palette = Memo1->palette();
   palette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
   Memo1->setPalette(palette);
-  Memo1->setPlainText(Text());
 }
 
 void TParvionFhelp::ShowHelp() {
-  if (!placed_) {
+  if (!shownBefore_) {
+    // Laid out on first use, so that it costs the calculator's start-up nothing.
+    Memo1->setPlainText(Text());
     const QRect desktop = screen()->geometry();
     move(std::max(0, (desktop.width() - width()) / 2), std::max(0, (desktop.height() - height()) / 2));
-    placed_ = true;
+    shownBefore_ = true;
   }
   show();
   raise();

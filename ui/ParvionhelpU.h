@@ -11,12 +11,12 @@ class TParvionFhelp : public QWidget {
  public:
   explicit TParvionFhelp(QWidget* parent = nullptr);
 
-  // Shows the window, centred on the desktop the first time, and brings it forward.
+  // Shows the window, filled and centred on the desktop the first time, and brings it forward.
   void ShowHelp();
 
   static QString Text();
 
  private:
   QPlainTextEdit* Memo1;
-  bool placed_ = false;
+  bool shownBefore_ = false;
 };

@@ -12,6 +12,7 @@ class HelpWindowTest : public QObject {
  private slots:
   void holdsTheInstructions() {
     TParvionFhelp help;
+    help.ShowHelp();
     const QStringList lines = help.findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n');
     QCOMPARE(lines.size(), 41);
     QCOMPARE(lines[1], QString("                       INSTRUCTIONS FOR PARVION"));
