@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
@@ -73,7 +74,6 @@ TParvionF::TParvionF(const std::string& settingsPath, const parvion::Clock& cloc
     : QMainWindow(parent), session_(*this, settingsPath, clock) {
   setObjectName("ParvionF");
   setWindowTitle("Wemlo");
-  setWindowIcon(QIcon(":/parvion.svg"));
 
   File1 = menuBar()->addMenu("File");
   File1->setObjectName("File1");
@@ -195,6 +195,15 @@ void TParvionF::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Restoring from the task bar is spontaneous and reloads nothing.
   if (!event->spontaneous()) session_.FormShow();
+}
+
+void TParvionF::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  // Loading the icon's image support takes several milliseconds: the window goes on screen first.
+  if (!iconSet_) {
+    iconSet_ = true;
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(":/parvion.svg")); });
+  }
 }
 
 void TParvionF::closeEvent(QCloseEvent* event) {

@@ -39,6 +39,7 @@ class TParvionF : public QMainWindow, public parvion::View {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -72,4 +73,5 @@ class TParvionF : public QMainWindow, public parvion::View {
   QAction* WemloHomePage1;
 
   parvion::CalculatorSession session_;
+  bool iconSet_ = false;
 };

@@ -10,7 +10,6 @@
 TParvionFhelp::TParvionFhelp(QWidget* parent) : QWidget(parent, Qt::Window), Memo1(new QPlainTextEdit(this)) {
   setObjectName("ParvionFhelp");
   setWindowTitle("Wemlo  Help");
-  setWindowIcon(QIcon(":/parvion.svg"));
   setFixedSize(460, 700);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
@@ -35,8 +34,9 @@ TParvionFhelp::TParvionFhelp(QWidget* parent) : QWidget(parent, Qt::Window), Mem
 
 void TParvionFhelp::ShowHelp() {
   if (!shownBefore_) {
-    // Laid out on first use, so that it costs the calculator's start-up nothing.
+    // Filled on first use, so that it costs the calculator's start-up nothing.
     Memo1->setPlainText(Text());
+    setWindowIcon(QIcon(":/parvion.svg"));
     const QRect desktop = screen()->geometry();
     move(std::max(0, (desktop.width() - width()) / 2), std::max(0, (desktop.height() - height()) / 2));
     shownBefore_ = true;

@@ -309,6 +309,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("Wemlo"));
   }
 
+  void carriesItsIconOnceOnScreen() {
+    Open();
+    QTRY_VERIFY(!window_->windowIcon().pixmap(32).isNull());
+  }
+
   void resultTooltipShowsCents() {
     Store(WorkedExampleFile);
     Open();
