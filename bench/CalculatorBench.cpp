@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string>
 
 #include "CalculatorSession.h"
 #include "FixedClock.h"
+#include "MemoryView.h"
 #include "NumberText.h"
 #include "Valuation.h"
 
@@ -65,27 +65,9 @@ void BM_FormatDisplayRounded(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatDisplayRounded);
 
-// Keeps the texts and draws nothing.
-class TextView final : public parvion::View {
- public:
-  std::string GetBoxText(Box box) const override { return texts.at(box); }
-  void SetBoxText(Box box, const std::string& text) override { texts[box] = text; }
-  void SelectAllText(Box) override {}
-  void SetBoxColor(Box, parvion::BoxColor) override {}
-  void ShowWarning(const std::string&) override {}
-  void Beep() override {}
-  void ShowError(const std::string&) override {}
-  int Top() const override { return 10; }
-  int Left() const override { return 10; }
-  void SetTop(int) override {}
-  void SetLeft(int) override {}
-  std::map<Box, std::string> texts = {{Box::Edit1, ""}, {Box::Edit2, ""}, {Box::Edit9, ""}, {Box::Edit6, ""},
-                                      {Box::Edit7, ""}, {Box::Edit3, ""}, {Box::Edit4, ""}, {Box::Edit5, ""}};
-};
-
 // One keystroke in the coupon box: the handler, the valuation and the three result texts.
 void BM_SessionKeystroke(benchmark::State& state) {
-  TextView view;
+  parvion::MemoryView view;
   parvion::FixedClock clock;
   parvion::CalculatorSession session(view, "/nonexistent/parvion.fig", clock);
   session.FormCreate();

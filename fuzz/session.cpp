@@ -4,44 +4,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "CalculatorSession.h"
-#include "DesignedTexts.h"
 #include "FixedClock.h"
 #include "FuzzCheck.h"
+#include "MemoryView.h"
 #include "NumberText.h"
 
 using namespace parvion;
 
 namespace {
 
-class FuzzView final : public View {
+class FuzzView final : public MemoryView {
  public:
-  std::string GetBoxText(Box box) const override { return texts.at(box); }
   void SetBoxText(Box box, const std::string& text) override {
-    texts[box] = text;
+    MemoryView::SetBoxText(box, text);
     ++changes;
   }
-  void SelectAllText(Box) override {}
-  void SetBoxColor(Box box, BoxColor color) override { colors[box] = color; }
   void ShowWarning(const std::string&) override { ++warnings; }
-  void Beep() override {}
   void ShowError(const std::string&) override { ++errors; }
-  int Top() const override { return top; }
-  int Left() const override { return left; }
-  void SetTop(int value) override { top = value; }
-  void SetLeft(int value) override { left = value; }
 
-  std::map<Box, std::string> texts = DesignedTexts();
-  std::map<Box, BoxColor> colors;
   int changes = 0;
   int warnings = 0;
   int errors = 0;
-  int top = 194;
-  int left = -13;
 };
 
 constexpr std::array<Box, 5> Inputs = {Box::Edit1, Box::Edit2, Box::Edit9, Box::Edit6, Box::Edit7};

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CalculatorSession.h"
-#include "DesignedTexts.h"
 #include "FixedClock.h"
+#include "MemoryView.h"
 #include "NumberText.h"
 
 namespace parvion {
@@ -41,33 +41,23 @@ const char* Name(Box box) {
   return "?";
 }
 
-// Draws nothing: keeps the texts, and logs every call the session makes, in order.
-class RecordingView final : public View {
+// Logs every call the session makes, in order.
+class RecordingView final : public MemoryView {
  public:
-  std::string GetBoxText(Box box) const override { return texts.at(box); }
   void SetBoxText(Box box, const std::string& text) override {
-    texts[box] = text;
+    MemoryView::SetBoxText(box, text);
     log.push_back(std::string("set ") + Name(box) + " " + text);
   }
   void SelectAllText(Box box) override { log.push_back(std::string("select ") + Name(box)); }
   void SetBoxColor(Box box, BoxColor color) override {
-    colors[box] = color;
+    MemoryView::SetBoxColor(box, color);
     log.push_back(std::string("color ") + Name(box) + (color == BoxColor::Red ? " red" : " white"));
   }
   void ShowWarning(const std::string& message) override { log.push_back("warning " + message); }
   void Beep() override { log.push_back("beep"); }
   void ShowError(const std::string& message) override { log.push_back("error " + message); }
-  int Top() const override { return top; }
-  int Left() const override { return left; }
-  void SetTop(int value) override { top = value; }
-  void SetLeft(int value) override { left = value; }
 
-  // The texts the window is designed with, before the session's first refresh.
-  std::map<Box, std::string> texts = DesignedTexts();
-  std::map<Box, BoxColor> colors;
   Log log;
-  int top = 194;
-  int left = -13;
 };
 
 std::string StoredFile(const std::string& par, const std::string& coupon, const std::string& frequency,

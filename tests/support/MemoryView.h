@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "View.h"
+
+namespace parvion {
+
+// A window that draws nothing: it keeps what the session sets, starting from the texts the main
+// window is designed with. Tests derive from it to record what they look at.
+class MemoryView : public View {
+ public:
+  std::string GetBoxText(Box box) const override { return texts.at(box); }
+  void SetBoxText(Box box, const std::string& text) override { texts[box] = text; }
+  void SelectAllText(Box) override {}
+  void SetBoxColor(Box box, BoxColor color) override { colors[box] = color; }
+  void ShowWarning(const std::string&) override {}
+  void Beep() override {}
+  void ShowError(const std::string&) override {}
+  int Top() const override { return top; }
+  int Left() const override { return left; }
+  void SetTop(int value) override { top = value; }
+  void SetLeft(int value) override { left = value; }
+
+  std::map<Box, std::string> texts = {{Box::Edit1, "10,000"},  {Box::Edit2, "5.50"}, {Box::Edit9, "2"},
+                                      {Box::Edit6, "3-15-16"}, {Box::Edit7, "4.5"},  {Box::Edit3, "8,710"},
+                                      {Box::Edit4, "89"},      {Box::Edit5, "8,799"}};
+  std::map<Box, BoxColor> colors;
+  int top = 194;  // the designed position
+  int left = -13;
+};
+
+}  // namespace parvion
