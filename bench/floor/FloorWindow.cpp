@@ -15,6 +15,24 @@ QFont Bold(int pixelSize) {
   return font;
 }
 
+// A caption at labelLeft and its box at boxLeft, on one row at top in parent.
+QLineEdit* LabelledBox(QWidget* parent, const char* caption, const char* text, int labelLeft, int labelWidth,
+                       int boxLeft, int top) {
+  auto* label = new QLabel(caption, parent);
+  label->setGeometry(labelLeft, top + 4, labelWidth, 19);
+  label->setFont(Bold(16));
+  auto* edit = new QLineEdit(text, parent);
+  edit->setGeometry(boxLeft, top, 113, 27);
+  edit->setFont(Bold(16));
+  return edit;
+}
+
+void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, color);
+  widget->setPalette(palette);
+}
+
 struct Row {
   const char* caption;
   const char* text;
@@ -43,17 +61,9 @@ FloorWindow::FloorWindow() {
                         {"Current Market Rate....%", "4.68"}};
   int top = 67;
   for (const Row& row : inputs) {
-    const bool coupon = &row == &inputs[1];
-    auto* label = new QLabel(row.caption, client);
-    label->setGeometry(24, top + 5, 260, 19);
-    label->setFont(Bold(16));
-    auto* edit = new QLineEdit(row.text, client);
-    edit->setGeometry(287, top, 113, 27);
-    edit->setFont(Bold(16));
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    edit->setPalette(palette);
-    if (coupon) couponBox_ = edit;
+    QLineEdit* edit = LabelledBox(client, row.caption, row.text, 24, 260, 287, top);
+    SetColor(edit, QPalette::Base, Qt::white);
+    if (&row == &inputs[1]) couponBox_ = edit;
     top += 44;
   }
 
@@ -61,25 +71,16 @@ FloorWindow::FloorWindow() {
   panel->setGeometry(13, 291, 397, 137);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setAutoFillBackground(true);
-  QPalette panelPalette = panel->palette();
-  panelPalette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-  panelPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-  panel->setPalette(panelPalette);
+  SetColor(panel, QPalette::Window, QColor(0x80, 0x80, 0x80));
+  SetColor(panel, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
   const Row results[] = {
       {"Clean Bond Price....$", "1027"}, {"Accrued Interest....$", "22"}, {"Dirty Bond Price....$", "1049"}};
   int resultTop = 18;
   for (const Row& row : results) {
-    auto* label = new QLabel(row.caption, panel);
-    label->setGeometry(16, resultTop + 4, 250, 19);
-    label->setFont(Bold(16));
-    auto* edit = new QLineEdit(row.text, panel);
-    edit->setGeometry(269, resultTop, 113, 27);
-    edit->setFont(Bold(16));
+    QLineEdit* edit = LabelledBox(panel, row.caption, row.text, 16, 250, 269, resultTop);
     edit->setReadOnly(true);
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, QColor(0x00, 0xFF, 0xFF));
-    palette.setColor(QPalette::Text, QColor(0x00, 0x00, 0xFF));
-    edit->setPalette(palette);
+    SetColor(edit, QPalette::Base, QColor(0x00, 0xFF, 0xFF));
+    SetColor(edit, QPalette::Text, QColor(0x00, 0x00, 0xFF));
     resultTop += 37;
   }
   resize(424, 442 + menuBar()->sizeHint().height());
