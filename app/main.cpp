@@ -1,13 +1,13 @@
 #include <QApplication>
 
-#include "ParvionU.h"
-#include "ParvionhelpU.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  TParvionF ParvionF;
-  TParvionFhelp ParvionFhelp;
-  QObject::connect(&ParvionF, &TParvionF::helpRequested, &ParvionFhelp, &TParvionFhelp::ShowHelp);
-  ParvionF.show();
+  MainWindow mainWindow;
+  HelpWindow helpWindow;
+  QObject::connect(&mainWindow, &MainWindow::helpRequested, &helpWindow, &HelpWindow::ShowHelp);
+  mainWindow.show();
   return application.exec();
 }

@@ -70,14 +70,14 @@ void BM_SessionKeystroke(benchmark::State& state) {
   parvion::MemoryView view;
   parvion::FixedClock clock;
   parvion::CalculatorSession session(view, "/nonexistent/parvion.fig", clock);
-  session.FormCreate();
-  view.texts[Box::Edit6] = "8/1/2030";
-  session.Edit6Change();
+  session.WindowCreated();
+  view.texts[Box::MaturityDate] = "8/1/2030";
+  session.MaturityDateChanged();
   const std::string texts[2] = {"5.255", "5.25"};
   int i = 0;
   for (auto _ : state) {
-    view.texts[Box::Edit2] = texts[i ^= 1];
-    session.Edit2Change();
+    view.texts[Box::CouponRate] = texts[i ^= 1];
+    session.CouponRateChanged();
   }
 }
 BENCHMARK(BM_SessionKeystroke);

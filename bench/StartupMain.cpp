@@ -1,15 +1,15 @@
 #include <QApplication>
 
 #include "FirstPaint.h"
-#include "ParvionU.h"
-#include "ParvionhelpU.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  TParvionF ParvionF;
-  TParvionFhelp ParvionFhelp;
-  QObject::connect(&ParvionF, &TParvionF::helpRequested, &ParvionFhelp, &TParvionFhelp::ShowHelp);
-  PaintWatcher firstPaint(&ParvionF, true);
-  ParvionF.show();
+  MainWindow mainWindow;
+  HelpWindow helpWindow;
+  QObject::connect(&mainWindow, &MainWindow::helpRequested, &helpWindow, &HelpWindow::ShowHelp);
+  PaintWatcher firstPaint(&mainWindow, true);
+  mainWindow.show();
   return application.exec();
 }

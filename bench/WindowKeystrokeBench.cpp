@@ -9,7 +9,7 @@
 
 #include "FirstPaint.h"
 #include "FloorWindow.h"
-#include "ParvionU.h"
+#include "MainWindow.h"
 
 namespace {
 
@@ -38,13 +38,13 @@ double Median(std::vector<double> values) {
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QTemporaryDir folder;
-  TParvionF calculator(folder.filePath("parvion.fig").toStdString(), parvion::SystemClock());
+  MainWindow calculator(folder.filePath("parvion.fig").toStdString(), parvion::SystemClock());
   FloorWindow floor;
   calculator.show();
   floor.move(450, 0);
   floor.show();
   if (!QTest::qWaitForWindowExposed(&calculator) || !QTest::qWaitForWindowExposed(&floor)) return 1;
-  auto* coupon = calculator.findChild<QLineEdit*>("Edit2");
+  auto* coupon = calculator.findChild<QLineEdit*>("couponRateEdit");
   coupon->setCursorPosition(coupon->text().size());
   floor.CouponBox()->setCursorPosition(floor.CouponBox()->text().size());
 

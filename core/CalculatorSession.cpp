@@ -21,19 +21,19 @@ std::string DisplayRounded(long double value, int digit) {
 CalculatorSession::CalculatorSession(View& view, std::string settingsPath, const Clock& clock)
     : view_(view), settingsPath_(std::move(settingsPath)), clock_(clock) {}
 
-void CalculatorSession::FormCreate() {
+void CalculatorSession::WindowCreated() {
   values_ = SessionValues{};
   values_.ValuationDate = clock_.Today();
   if (!Load()) return;
-  view_.SetTop(values_.TopSetting);
-  view_.SetLeft(values_.LeftSetting);
+  view_.SetTop(values_.WindowTop);
+  view_.SetLeft(values_.WindowLeft);
 }
 
-void CalculatorSession::FormShow() { readcfg(); }
+void CalculatorSession::WindowShown() { LoadSettings(); }
 
-void CalculatorSession::FormClose() { writecfg(); }
+void CalculatorSession::WindowClosing() { SaveSettings(); }
 
-void CalculatorSession::readcfg() { Load(); }
+void CalculatorSession::LoadSettings() { Load(); }
 
 bool CalculatorSession::Load() {
   bool succeeded = true;
@@ -41,8 +41,8 @@ bool CalculatorSession::Load() {
   const SettingsRecord& record = read.Record;
   // Only the fields the file held are applied, in file order.
   const int fields = read.FieldsRead;
-  if (fields > 0) values_.TopSetting = record.TopSetting;
-  if (fields > 1) values_.LeftSetting = record.LeftSetting;
+  if (fields > 0) values_.WindowTop = record.WindowTop;
+  if (fields > 1) values_.WindowLeft = record.WindowLeft;
   if (fields > 2) values_.ParValue = record.ParValue;
   if (fields > 3) values_.CouponRate = record.CouponRate;
   if (fields > 4) values_.PaymentFrequency = record.PaymentFrequency;
@@ -54,9 +54,9 @@ bool CalculatorSession::Load() {
     succeeded = false;
   }
 
-  view_.SetTop(values_.TopSetting);
-  view_.SetLeft(values_.LeftSetting);
-  values_.CalcEnabled = false;
+  view_.SetTop(values_.WindowTop);
+  view_.SetLeft(values_.WindowLeft);
+  values_.RecalculationEnabled = false;
   try {
     values_.MaturityDate = ParseDate(values_.MaturityText, clock_.CurrentYear());
   } catch (const ConvertError& error) {
@@ -66,17 +66,17 @@ bool CalculatorSession::Load() {
     values_.MaturityText = ReplacementMaturityText(clock_);
     values_.MaturityDate = ParseDate(values_.MaturityText, clock_.CurrentYear());
   }
-  SetBox(Box::Edit1, DisplayRounded(values_.ParValue, 0));
-  SetBox(Box::Edit2, DisplayRounded(values_.CouponRate, -3));
-  SetBox(Box::Edit9, FormatInteger(values_.PaymentFrequency));
-  SetBox(Box::Edit6, values_.MaturityText);
-  SetBox(Box::Edit7, DisplayRounded(values_.MarketRate, -3));
-  values_.CalcEnabled = true;
-  calculate();
+  SetBox(Box::ParValue, DisplayRounded(values_.ParValue, 0));
+  SetBox(Box::CouponRate, DisplayRounded(values_.CouponRate, -3));
+  SetBox(Box::PaymentFrequency, FormatInteger(values_.PaymentFrequency));
+  SetBox(Box::MaturityDate, values_.MaturityText);
+  SetBox(Box::MarketRate, DisplayRounded(values_.MarketRate, -3));
+  values_.RecalculationEnabled = true;
+  Recalculate();
   return succeeded;
 }
 
-void CalculatorSession::writecfg() {
+void CalculatorSession::SaveSettings() {
   const SettingsRecord record{
       view_.Top(),          view_.Left(),      values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
       values_.MaturityText, values_.MarketRate};
@@ -86,8 +86,8 @@ void CalculatorSession::writecfg() {
   if (written.Failure) view_.ShowError(*written.Failure);
 }
 
-void CalculatorSession::calculate() {
-  if (!values_.CalcEnabled) return;
+void CalculatorSession::Recalculate() {
+  if (!values_.RecalculationEnabled) return;
   const auto clampRate = [this](long double& rate, Box box) {
     if (!(rate >= 0)) {
       rate = 0;
@@ -97,14 +97,14 @@ void CalculatorSession::calculate() {
       SetBox(box, "100");
     }
   };
-  clampRate(values_.CouponRate, Box::Edit2);
-  clampRate(values_.MarketRate, Box::Edit7);
+  clampRate(values_.CouponRate, Box::CouponRate);
+  clampRate(values_.MarketRate, Box::MarketRate);
   // Out-of-range frequencies a stored file could once leave behind unrefreshed; the refresh now
   // always brings them into 0..12, so this only guards.
   constexpr std::array<std::int32_t, 7> resetToTwo = {-1, -2, -3, -4, -5, -7, -13};
   if (std::find(resetToTwo.begin(), resetToTwo.end(), values_.PaymentFrequency) != resetToTwo.end()) {
     values_.PaymentFrequency = 2;
-    SetBox(Box::Edit9, "2");
+    SetBox(Box::PaymentFrequency, "2");
   }
 
   const BondResults results =
@@ -113,18 +113,22 @@ void CalculatorSession::calculate() {
   values_.CleanPrice = results.CleanPrice;
   values_.AccruedInterest = results.AccruedInterest;
   values_.DirtyPrice = results.DirtyPrice;
-  SetBox(Box::Edit3, DisplayRounded(results.CleanPrice, 0));
-  SetBox(Box::Edit4, DisplayRounded(results.AccruedInterest, 0));
-  SetBox(Box::Edit5, DisplayRounded(results.DirtyPrice, 0));
+  SetBox(Box::CleanPrice, DisplayRounded(results.CleanPrice, 0));
+  SetBox(Box::AccruedInterest, DisplayRounded(results.AccruedInterest, 0));
+  SetBox(Box::DirtyPrice, DisplayRounded(results.DirtyPrice, 0));
 }
 
-void CalculatorSession::Edit1Change() {
-  RealChange(Box::Edit1, values_.ParValue, "Error in Bond Par Value.");
+void CalculatorSession::ParValueChanged() {
+  RealChange(Box::ParValue, values_.ParValue, "Error in Bond Par Value.");
 }
 
-void CalculatorSession::Edit2Change() { RealChange(Box::Edit2, values_.CouponRate, "Error in Coupon Rate"); }
+void CalculatorSession::CouponRateChanged() {
+  RealChange(Box::CouponRate, values_.CouponRate, "Error in Coupon Rate");
+}
 
-void CalculatorSession::Edit7Change() { RealChange(Box::Edit7, values_.MarketRate, "Error in Market Rate"); }
+void CalculatorSession::MarketRateChanged() {
+  RealChange(Box::MarketRate, values_.MarketRate, "Error in Market Rate");
+}
 
 void CalculatorSession::RealChange(Box box, long double& value, const char* warning) {
   if (view_.GetBoxText(box).empty()) {
@@ -143,15 +147,15 @@ void CalculatorSession::RealChange(Box box, long double& value, const char* warn
     SetBox(box, "0");
     view_.SelectAllText(box);
   }
-  calculate();
+  Recalculate();
 }
 
-void CalculatorSession::Edit9Change() {
-  if (view_.GetBoxText(Box::Edit9).empty()) {
-    SetBox(Box::Edit9, "0");
-    view_.SelectAllText(Box::Edit9);
+void CalculatorSession::PaymentFrequencyChanged() {
+  if (view_.GetBoxText(Box::PaymentFrequency).empty()) {
+    SetBox(Box::PaymentFrequency, "0");
+    view_.SelectAllText(Box::PaymentFrequency);
   }
-  const IntegerParse parsed = ParseInteger(view_.GetBoxText(Box::Edit9));
+  const IntegerParse parsed = ParseInteger(view_.GetBoxText(Box::PaymentFrequency));
   values_.PaymentFrequency = parsed.Value;
   if (parsed.ErrorPos != 0) {
     view_.ShowWarning("Error in Payment Frequency");
@@ -159,63 +163,63 @@ void CalculatorSession::Edit9Change() {
   }
   if (values_.PaymentFrequency < 0) {
     values_.PaymentFrequency = 0;
-    SetBox(Box::Edit9, "0");
-    view_.SelectAllText(Box::Edit9);
+    SetBox(Box::PaymentFrequency, "0");
+    view_.SelectAllText(Box::PaymentFrequency);
   } else if (values_.PaymentFrequency > 12) {
     values_.PaymentFrequency = 12;
-    SetBox(Box::Edit9, "12");
-    view_.SelectAllText(Box::Edit9);
+    SetBox(Box::PaymentFrequency, "12");
+    view_.SelectAllText(Box::PaymentFrequency);
   }
-  calculate();
+  Recalculate();
 }
 
-void CalculatorSession::Edit6Change() {
-  if (!values_.CalcEnabled) return;
-  if (view_.GetBoxText(Box::Edit6).empty()) {
-    SetBox(Box::Edit6, "Enter Date");
-    view_.SelectAllText(Box::Edit6);
+void CalculatorSession::MaturityDateChanged() {
+  if (!values_.RecalculationEnabled) return;
+  if (view_.GetBoxText(Box::MaturityDate).empty()) {
+    SetBox(Box::MaturityDate, "Enter Date");
+    view_.SelectAllText(Box::MaturityDate);
   }
-  const std::string text = view_.GetBoxText(Box::Edit6);
+  const std::string text = view_.GetBoxText(Box::MaturityDate);
   double date = 0;
   try {
     date = ParseDate(text, clock_.CurrentYear());
   } catch (const ConvertError&) {
-    view_.SetBoxColor(Box::Edit6, BoxColor::Red);
+    view_.SetBoxColor(Box::MaturityDate, BoxColor::Red);
     return;
   }
   // A maturity in the past is unusable when typed (a stored one is used as it is).
   if (date < values_.ValuationDate) {
-    view_.SetBoxColor(Box::Edit6, BoxColor::Red);
+    view_.SetBoxColor(Box::MaturityDate, BoxColor::Red);
     return;
   }
-  view_.SetBoxColor(Box::Edit6, BoxColor::White);
+  view_.SetBoxColor(Box::MaturityDate, BoxColor::White);
   values_.MaturityDate = date;
   values_.MaturityText = text;
-  calculate();
+  Recalculate();
 }
 
 void CalculatorSession::SetBox(Box box, const std::string& text) {
   if (view_.GetBoxText(box) == text) return;
   view_.SetBoxText(box, text);
   switch (box) {
-    case Box::Edit1:
-      Edit1Change();
+    case Box::ParValue:
+      ParValueChanged();
       break;
-    case Box::Edit2:
-      Edit2Change();
+    case Box::CouponRate:
+      CouponRateChanged();
       break;
-    case Box::Edit9:
-      Edit9Change();
+    case Box::PaymentFrequency:
+      PaymentFrequencyChanged();
       break;
-    case Box::Edit6:
-      Edit6Change();
+    case Box::MaturityDate:
+      MaturityDateChanged();
       break;
-    case Box::Edit7:
-      Edit7Change();
+    case Box::MarketRate:
+      MarketRateChanged();
       break;
-    case Box::Edit3:
-    case Box::Edit4:
-    case Box::Edit5:
+    case Box::CleanPrice:
+    case Box::AccruedInterest:
+    case Box::DirtyPrice:
       break;  // the results have no handlers
   }
 }

@@ -19,9 +19,9 @@ struct SessionValues {
   long double CleanPrice = 0;
   long double AccruedInterest = 0;
   long double DirtyPrice = 0;
-  std::int32_t TopSetting = 10;
-  std::int32_t LeftSetting = 10;
-  bool CalcEnabled = true;  // off only while a refresh fills the boxes
+  std::int32_t WindowTop = 10;
+  std::int32_t WindowLeft = 10;
+  bool RecalculationEnabled = true;  // off only while a refresh fills the boxes
 };
 
 // The logic of the main window. It reaches the window only through View; the window calls the
@@ -30,24 +30,24 @@ class CalculatorSession {
  public:
   CalculatorSession(View& view, std::string settingsPath, const Clock& clock = SystemClock());
 
-  void FormCreate();
-  void FormShow();
-  void FormClose();
-  void Edit1Change();
-  void Edit2Change();
-  void Edit9Change();
-  void Edit6Change();
-  void Edit7Change();
-  void readcfg();
-  void writecfg();
-  void calculate();
+  void WindowCreated();
+  void WindowShown();
+  void WindowClosing();
+  void ParValueChanged();
+  void CouponRateChanged();
+  void PaymentFrequencyChanged();
+  void MaturityDateChanged();
+  void MarketRateChanged();
+  void LoadSettings();
+  void SaveSettings();
+  void Recalculate();
 
   const SessionValues& Values() const { return values_; }
 
  private:
   // Sets a box's text; when it changes, runs that box's change handler before returning.
   void SetBox(Box box, const std::string& text);
-  // readcfg; false when it reported a failure.
+  // LoadSettings; false when it reported a failure.
   bool Load();
   void RealChange(Box box, long double& value, const char* warning);
 

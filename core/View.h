@@ -4,9 +4,17 @@
 
 namespace parvion {
 
-// The main window's boxes: Edit1 par value, Edit2 coupon rate, Edit9 payment frequency,
-// Edit6 maturity date, Edit7 market rate; Edit3, Edit4, Edit5 the read-only results.
-enum class Box { Edit1, Edit2, Edit9, Edit6, Edit7, Edit3, Edit4, Edit5 };
+// The main window's five input boxes, then its three read-only result boxes.
+enum class Box {
+  ParValue,
+  CouponRate,
+  PaymentFrequency,
+  MaturityDate,
+  MarketRate,
+  CleanPrice,
+  AccruedInterest,
+  DirtyPrice
+};
 enum class BoxColor { White, Red };
 
 // What the calculator session needs of its window.

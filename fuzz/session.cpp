@@ -31,7 +31,8 @@ class FuzzView final : public MemoryView {
   int errors = 0;
 };
 
-constexpr std::array<Box, 5> Inputs = {Box::Edit1, Box::Edit2, Box::Edit9, Box::Edit6, Box::Edit7};
+constexpr std::array<Box, 5> Inputs = {Box::ParValue, Box::CouponRate, Box::PaymentFrequency,
+                                       Box::MaturityDate, Box::MarketRate};
 
 std::string Rounded(long double value, int digit) {
   return FormatDisplay(RoundToDigits(ToNearestDouble(value), digit));
@@ -50,28 +51,28 @@ class Harness {
     const int warningsBefore = view_->warnings;
     view_->changes = 0;
     switch (box) {
-      case Box::Edit1:
-        session_->Edit1Change();
+      case Box::ParValue:
+        session_->ParValueChanged();
         break;
-      case Box::Edit2:
-        session_->Edit2Change();
+      case Box::CouponRate:
+        session_->CouponRateChanged();
         break;
-      case Box::Edit9:
-        session_->Edit9Change();
+      case Box::PaymentFrequency:
+        session_->PaymentFrequencyChanged();
         break;
-      case Box::Edit6:
-        session_->Edit6Change();
+      case Box::MaturityDate:
+        session_->MaturityDateChanged();
         break;
       default:
-        session_->Edit7Change();
+        session_->MarketRateChanged();
         break;
     }
     // Each nested change sees corrected text: a handful of changes at most.
     FUZZ_CHECK(view_->changes <= 12);
     bool parseFails = false;
-    if (box == Box::Edit9) {
+    if (box == Box::PaymentFrequency) {
       parseFails = !text.empty() && ParseInteger(text).ErrorPos != 0;
-    } else if (box != Box::Edit6) {
+    } else if (box != Box::MaturityDate) {
       parseFails = !text.empty() && ParseReal(text).ErrorPos != 0;
     }
     FUZZ_CHECK(view_->warnings - warningsBefore == (parseFails ? 1 : 0));
@@ -80,7 +81,7 @@ class Harness {
 
   // Close and start again on the same file: nothing the session held may be lost.
   void Restart() {
-    session_->FormClose();
+    session_->WindowClosing();
     const SessionValues before = session_->Values();
     FUZZ_CHECK(view_->errors == 0);
     Start();
@@ -98,8 +99,8 @@ class Harness {
     session_.reset();
     view_ = std::make_unique<FuzzView>();
     session_ = std::make_unique<CalculatorSession>(*view_, path_, clock_);
-    session_->FormCreate();
-    session_->FormShow();
+    session_->WindowCreated();
+    session_->WindowShown();
     CheckAgreement();
   }
 
@@ -107,24 +108,25 @@ class Harness {
   void CheckAgreement() const {
     const SessionValues& v = session_->Values();
     const auto& t = view_->texts;
-    FUZZ_CHECK(v.CalcEnabled);
-    FUZZ_CHECK(t.at(Box::Edit3) == Rounded(v.CleanPrice, 0));
-    FUZZ_CHECK(t.at(Box::Edit4) == Rounded(v.AccruedInterest, 0));
-    FUZZ_CHECK(t.at(Box::Edit5) == Rounded(v.DirtyPrice, 0));
-    FUZZ_CHECK(ParseReal(t.at(Box::Edit1)).Value == v.ParValue || t.at(Box::Edit1) == Rounded(v.ParValue, 0));
-    FUZZ_CHECK(ParseReal(t.at(Box::Edit2)).Value == v.CouponRate ||
-               t.at(Box::Edit2) == Rounded(v.CouponRate, -3));
-    FUZZ_CHECK(ParseReal(t.at(Box::Edit7)).Value == v.MarketRate ||
-               t.at(Box::Edit7) == Rounded(v.MarketRate, -3));
-    FUZZ_CHECK(ParseInteger(t.at(Box::Edit9)).Value == v.PaymentFrequency ||
-               t.at(Box::Edit9) == FormatInteger(v.PaymentFrequency));
+    FUZZ_CHECK(v.RecalculationEnabled);
+    FUZZ_CHECK(t.at(Box::CleanPrice) == Rounded(v.CleanPrice, 0));
+    FUZZ_CHECK(t.at(Box::AccruedInterest) == Rounded(v.AccruedInterest, 0));
+    FUZZ_CHECK(t.at(Box::DirtyPrice) == Rounded(v.DirtyPrice, 0));
+    FUZZ_CHECK(ParseReal(t.at(Box::ParValue)).Value == v.ParValue ||
+               t.at(Box::ParValue) == Rounded(v.ParValue, 0));
+    FUZZ_CHECK(ParseReal(t.at(Box::CouponRate)).Value == v.CouponRate ||
+               t.at(Box::CouponRate) == Rounded(v.CouponRate, -3));
+    FUZZ_CHECK(ParseReal(t.at(Box::MarketRate)).Value == v.MarketRate ||
+               t.at(Box::MarketRate) == Rounded(v.MarketRate, -3));
+    FUZZ_CHECK(ParseInteger(t.at(Box::PaymentFrequency)).Value == v.PaymentFrequency ||
+               t.at(Box::PaymentFrequency) == FormatInteger(v.PaymentFrequency));
     FUZZ_CHECK(v.CouponRate >= 0 && v.CouponRate <= 100 && v.MarketRate >= 0 && v.MarketRate <= 100);
     FUZZ_CHECK(v.PaymentFrequency >= 0 && v.PaymentFrequency <= 12);
-    const auto color = view_->colors.find(Box::Edit6);
+    const auto color = view_->colors.find(Box::MaturityDate);
     if (color == view_->colors.end() || color->second == BoxColor::White) {
       bool parses = true;
       try {
-        ParseDate(t.at(Box::Edit6), clock_.CurrentYear());
+        ParseDate(t.at(Box::MaturityDate), clock_.CurrentYear());
       } catch (const ConvertError&) {
         parses = false;
       }

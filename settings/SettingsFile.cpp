@@ -158,7 +158,7 @@ bool WriteAll(int fd, const std::string& data, int& error) {
 
 std::string Contents(const SettingsRecord& record) {
   const std::string eol = "\r\n";
-  return FormatInteger(record.TopSetting) + eol + FormatInteger(record.LeftSetting) + eol +
+  return FormatInteger(record.WindowTop) + eol + FormatInteger(record.WindowLeft) + eol +
          FormatFileReal(record.ParValue) + eol + FormatFileReal(record.CouponRate) + eol +
          FormatInteger(record.PaymentFrequency) + eol + record.MaturityText + eol +
          FormatFileReal(record.MarketRate) + eol;
@@ -235,8 +235,8 @@ SettingsRead ReadSettings(const std::string& path) {
     return value.has_value();
   };
   const std::array<std::function<bool()>, SettingsFieldCount> fields = {
-      [&] { return integer(record.TopSetting); },
-      [&] { return integer(record.LeftSetting); },
+      [&] { return integer(record.WindowTop); },
+      [&] { return integer(record.WindowLeft); },
       [&] { return real(record.ParValue); },
       [&] { return real(record.CouponRate); },
       [&] { return integer(record.PaymentFrequency); },

@@ -10,8 +10,8 @@ namespace parvion {
 
 // The seven lines of the settings file, in file order.
 struct SettingsRecord {
-  std::int32_t TopSetting = 0;
-  std::int32_t LeftSetting = 0;
+  std::int32_t WindowTop = 0;
+  std::int32_t WindowLeft = 0;
   long double ParValue = 0;
   long double CouponRate = 0;
   std::int32_t PaymentFrequency = 0;

@@ -21,22 +21,22 @@ using Log = std::vector<std::string>;
 
 const char* Name(Box box) {
   switch (box) {
-    case Box::Edit1:
-      return "Edit1";
-    case Box::Edit2:
-      return "Edit2";
-    case Box::Edit9:
-      return "Edit9";
-    case Box::Edit6:
-      return "Edit6";
-    case Box::Edit7:
-      return "Edit7";
-    case Box::Edit3:
-      return "Edit3";
-    case Box::Edit4:
-      return "Edit4";
-    case Box::Edit5:
-      return "Edit5";
+    case Box::ParValue:
+      return "parValueEdit";
+    case Box::CouponRate:
+      return "couponRateEdit";
+    case Box::PaymentFrequency:
+      return "paymentFrequencyEdit";
+    case Box::MaturityDate:
+      return "maturityDateEdit";
+    case Box::MarketRate:
+      return "marketRateEdit";
+    case Box::CleanPrice:
+      return "cleanPriceEdit";
+    case Box::AccruedInterest:
+      return "accruedInterestEdit";
+    case Box::DirtyPrice:
+      return "dirtyPriceEdit";
   }
   return "?";
 }
@@ -87,28 +87,28 @@ class SessionTest : public testing::Test {
 
   // What the window does at start-up: create, then show.
   void Start() {
-    session_.FormCreate();
-    session_.FormShow();
+    session_.WindowCreated();
+    session_.WindowShown();
   }
 
   // The user replaces a box's text; the window reports the change.
   void Type(Box box, const std::string& text) {
     view_.texts[box] = text;
     switch (box) {
-      case Box::Edit1:
-        session_.Edit1Change();
+      case Box::ParValue:
+        session_.ParValueChanged();
         break;
-      case Box::Edit2:
-        session_.Edit2Change();
+      case Box::CouponRate:
+        session_.CouponRateChanged();
         break;
-      case Box::Edit9:
-        session_.Edit9Change();
+      case Box::PaymentFrequency:
+        session_.PaymentFrequencyChanged();
         break;
-      case Box::Edit6:
-        session_.Edit6Change();
+      case Box::MaturityDate:
+        session_.MaturityDateChanged();
         break;
-      case Box::Edit7:
-        session_.Edit7Change();
+      case Box::MarketRate:
+        session_.MarketRateChanged();
         break;
       default:
         FAIL() << "result boxes take no typing";
@@ -116,11 +116,13 @@ class SessionTest : public testing::Test {
   }
 
   std::vector<std::string> Results() const {
-    return {view_.texts.at(Box::Edit3), view_.texts.at(Box::Edit4), view_.texts.at(Box::Edit5)};
+    return {view_.texts.at(Box::CleanPrice), view_.texts.at(Box::AccruedInterest),
+            view_.texts.at(Box::DirtyPrice)};
   }
   std::vector<std::string> Inputs() const {
-    return {view_.texts.at(Box::Edit1), view_.texts.at(Box::Edit2), view_.texts.at(Box::Edit9),
-            view_.texts.at(Box::Edit6), view_.texts.at(Box::Edit7)};
+    return {view_.texts.at(Box::ParValue), view_.texts.at(Box::CouponRate),
+            view_.texts.at(Box::PaymentFrequency), view_.texts.at(Box::MaturityDate),
+            view_.texts.at(Box::MarketRate)};
   }
 
   fs::path folder_;
@@ -138,9 +140,9 @@ TEST_F(SessionTest, StartsWithDefaultsWithoutASettingsFile) {
   EXPECT_EQ(view_.top, 10);
   EXPECT_EQ(view_.left, 10);
   for (const std::string& entry : view_.log) EXPECT_EQ(entry.find("error"), std::string::npos) << entry;
-  EXPECT_EQ(view_.colors.count(Box::Edit6), 0U) << "a refresh leaves the date box's colour alone";
+  EXPECT_EQ(view_.colors.count(Box::MaturityDate), 0U) << "a refresh leaves the date box's colour alone";
   EXPECT_EQ(session_.Values().ValuationDate, 45658);
-  EXPECT_TRUE(session_.Values().CalcEnabled);
+  EXPECT_TRUE(session_.Values().RecalculationEnabled);
 }
 
 struct TypingCase {
@@ -167,77 +169,92 @@ TEST_P(SessionTyping, CorrectsWarnsAndRecalculates) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionTyping,
     testing::Values(
-        TypingCase{"plain_number", Box::Edit1, "1500", {"set Edit3 1541", "set Edit4 33", "set Edit5 1574"}},
+        TypingCase{"plain_number",
+                   Box::ParValue,
+                   "1500",
+                   {"set cleanPriceEdit 1541", "set accruedInterestEdit 33", "set dirtyPriceEdit 1574"}},
         TypingCase{"rate_above_100_capped",
-                   Box::Edit2,
+                   Box::CouponRate,
                    "150",
-                   {"set Edit2 100", "set Edit3 5575", "set Edit4 420", "set Edit5 5996"}},
+                   {"set couponRateEdit 100", "set cleanPriceEdit 5575", "set accruedInterestEdit 420",
+                    "set dirtyPriceEdit 5996"}},
         TypingCase{"negative_rate_becomes_0_selected",
-                   Box::Edit7,
+                   Box::MarketRate,
                    "-3",
-                   {"set Edit7 0", "set Edit3 1289", "set Edit5 1311", "select Edit7"}},
+                   {"set marketRateEdit 0", "set cleanPriceEdit 1289", "set dirtyPriceEdit 1311",
+                    "select marketRateEdit"}},
         TypingCase{"letters_warn_and_count_as_0",
-                   Box::Edit1,
+                   Box::ParValue,
                    "abc",
-                   {"warning Error in Bond Par Value.", "beep", "set Edit3 0", "set Edit4 0", "set Edit5 0"}},
-        TypingCase{
-            "bad_text_keeps_its_digits",
-            Box::Edit2,
-            "1.5x",
-            {"warning Error in Coupon Rate", "beep", "set Edit3 1495", "set Edit4 63", "set Edit5 1558"}},
+                   {"warning Error in Bond Par Value.", "beep", "set cleanPriceEdit 0",
+                    "set accruedInterestEdit 0", "set dirtyPriceEdit 0"}},
+        TypingCase{"bad_text_keeps_its_digits",
+                   Box::CouponRate,
+                   "1.5x",
+                   {"warning Error in Coupon Rate", "beep", "set cleanPriceEdit 1495",
+                    "set accruedInterestEdit 63", "set dirtyPriceEdit 1558"}},
         TypingCase{"bad_rate_keeps_its_digits_then_capped",
-                   Box::Edit7,
+                   Box::MarketRate,
                    "4.68%",
-                   {"warning Error in Market Rate", "beep", "set Edit7 100", "set Edit3 63", "set Edit5 86"}},
+                   {"warning Error in Market Rate", "beep", "set marketRateEdit 100", "set cleanPriceEdit 63",
+                    "set dirtyPriceEdit 86"}},
         TypingCase{"cleared_box_becomes_0_selected",
-                   Box::Edit1,
+                   Box::ParValue,
                    "",
-                   {"set Edit1 0", "set Edit3 0", "set Edit4 0", "set Edit5 0", "select Edit1"}},
+                   {"set parValueEdit 0", "set cleanPriceEdit 0", "set accruedInterestEdit 0",
+                    "set dirtyPriceEdit 0", "select parValueEdit"}},
         TypingCase{"frequency_above_12",
-                   Box::Edit9,
+                   Box::PaymentFrequency,
                    "13",
-                   {"set Edit9 12", "set Edit3 1028", "set Edit4 0", "set Edit5 1028", "select Edit9"}},
+                   {"set paymentFrequencyEdit 12", "set cleanPriceEdit 1028", "set accruedInterestEdit 0",
+                    "set dirtyPriceEdit 1028", "select paymentFrequencyEdit"}},
         TypingCase{"negative_frequency_is_zero_coupon",
-                   Box::Edit9,
+                   Box::PaymentFrequency,
                    "-1",
-                   {"set Edit9 0", "set Edit3 775", "set Edit4 0", "set Edit5 775", "select Edit9"}},
-        TypingCase{"frequency_warning", Box::Edit9, "2.5", {"warning Error in Payment Frequency", "beep"}},
+                   {"set paymentFrequencyEdit 0", "set cleanPriceEdit 775", "set accruedInterestEdit 0",
+                    "set dirtyPriceEdit 775", "select paymentFrequencyEdit"}},
+        TypingCase{"frequency_warning",
+                   Box::PaymentFrequency,
+                   "2.5",
+                   {"warning Error in Payment Frequency", "beep"}},
         TypingCase{"cleared_date_prompts_in_red",
-                   Box::Edit6,
+                   Box::MaturityDate,
                    "",
-                   {"set Edit6 Enter Date", "color Edit6 red", "select Edit6", "color Edit6 red"}},
-        TypingCase{"date_in_the_past_is_red", Box::Edit6, "12/31/24", {"color Edit6 red"}},
-        TypingCase{"half_typed_date_is_red", Box::Edit6, "1/1/", {"color Edit6 red"}},
+                   {"set maturityDateEdit Enter Date", "color maturityDateEdit red",
+                    "select maturityDateEdit", "color maturityDateEdit red"}},
+        TypingCase{"date_in_the_past_is_red", Box::MaturityDate, "12/31/24", {"color maturityDateEdit red"}},
+        TypingCase{"half_typed_date_is_red", Box::MaturityDate, "1/1/", {"color maturityDateEdit red"}},
         TypingCase{"future_date_recalculates",
-                   Box::Edit6,
+                   Box::MaturityDate,
                    "1/1/35",
-                   {"color Edit6 white", "set Edit3 1043", "set Edit4 0", "set Edit5 1043"}}),
+                   {"color maturityDateEdit white", "set cleanPriceEdit 1043", "set accruedInterestEdit 0",
+                    "set dirtyPriceEdit 1043"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SessionTest, UnusableDateKeepsTheMaturityInForce) {
   Store(WorkedExampleFile);
   Start();
-  Type(Box::Edit6, "12/31/24");
-  Type(Box::Edit1, "1500");
+  Type(Box::MaturityDate, "12/31/24");
+  Type(Box::ParValue, "1500");
   EXPECT_EQ(Results(), (std::vector<std::string>{"1541", "33", "1574"}));
   EXPECT_EQ(session_.Values().MaturityText, "8/1/2030");
-  EXPECT_EQ(view_.texts.at(Box::Edit6), "12/31/24");
+  EXPECT_EQ(view_.texts.at(Box::MaturityDate), "12/31/24");
 }
 
 TEST_F(SessionTest, TypedDateIsKeptAsTyped) {
   Store(WorkedExampleFile);
   Start();
-  Type(Box::Edit6, " 1/1/35 ");
+  Type(Box::MaturityDate, " 1/1/35 ");
   EXPECT_EQ(session_.Values().MaturityText, " 1/1/35 ");
-  EXPECT_EQ(view_.colors.at(Box::Edit6), BoxColor::White);
+  EXPECT_EQ(view_.colors.at(Box::MaturityDate), BoxColor::White);
 }
 
 // The boxes show stored values rounded; the session keeps them as stored and prices with them.
 TEST_F(SessionTest, StoredValuesStayUnroundedAfterStartUp) {
   Store(StoredFile("1000.4", "5.2549", "2", "8/1/2030"));
-  session_.FormCreate();
+  session_.WindowCreated();
   EXPECT_EQ(session_.Values().ParValue, 1000) << "the first refresh passes the value through its box";
-  session_.FormShow();
+  session_.WindowShown();
   EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.255", "2", "8/1/2030", "4.68"}));
   EXPECT_EQ(session_.Values().ParValue, 1000.4L);
   EXPECT_EQ(session_.Values().CouponRate, 5.2549L);
@@ -258,7 +275,7 @@ TEST_P(SessionStoredFrequency, IsBroughtIntoRange) {
   const StoredFrequencyCase& c = GetParam();
   Store(StoredFile("1000", "5.25", c.stored, "8/1/2030"));
   Start();
-  EXPECT_EQ(view_.texts.at(Box::Edit9), c.shown);
+  EXPECT_EQ(view_.texts.at(Box::PaymentFrequency), c.shown);
   EXPECT_EQ(session_.Values().PaymentFrequency, c.frequency);
 }
 
@@ -279,10 +296,10 @@ TEST_F(SessionTest, UnreadableStoredDateIsReportedAndReplaced) {
   }
   EXPECT_EQ(errors, (Log{"error 'abc' is not a valid date", "error 'abc' is not a valid date"}));
   EXPECT_EQ(session_.Values().MaturityText, "1/2/35");
-  EXPECT_EQ(view_.texts.at(Box::Edit6), "1/2/35");
+  EXPECT_EQ(view_.texts.at(Box::MaturityDate), "1/2/35");
   EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.25", "2", "1/2/35", "4.68"}));
   EXPECT_EQ(Results(), (std::vector<std::string>{"1045", "26", "1071"}));
-  Type(Box::Edit1, "2000");
+  Type(Box::ParValue, "2000");
   EXPECT_EQ(Results(), (std::vector<std::string>{"2090", "52", "2143"}));
 }
 
@@ -305,20 +322,20 @@ TEST_F(SessionTest, ReadFailureStillRefreshesTheBoxes) {
 TEST_F(SessionTest, SaveAndLoadRestoreTheValuesUnrounded) {
   Store(WorkedExampleFile);
   Start();
-  Type(Box::Edit1, "1234.5678");
-  Type(Box::Edit2, "6.1255");
-  Type(Box::Edit9, "4");
-  Type(Box::Edit6, "3/15/35");
-  Type(Box::Edit7, "3.3");
+  Type(Box::ParValue, "1234.5678");
+  Type(Box::CouponRate, "6.1255");
+  Type(Box::PaymentFrequency, "4");
+  Type(Box::MaturityDate, "3/15/35");
+  Type(Box::MarketRate, "3.3");
   view_.top = 123;
   view_.left = 45;
-  session_.FormClose();
+  session_.WindowClosing();
   const SessionValues saved = session_.Values();
 
   RecordingView view;
   CalculatorSession next(view, path_, clock_);
-  next.FormCreate();
-  next.FormShow();
+  next.WindowCreated();
+  next.WindowShown();
   const SessionValues& loaded = next.Values();
   EXPECT_EQ(loaded.ParValue, saved.ParValue);
   EXPECT_EQ(loaded.CouponRate, saved.CouponRate);
@@ -328,14 +345,14 @@ TEST_F(SessionTest, SaveAndLoadRestoreTheValuesUnrounded) {
   EXPECT_EQ(loaded.DirtyPrice, saved.DirtyPrice);
   EXPECT_EQ(view.top, 123);
   EXPECT_EQ(view.left, 45);
-  EXPECT_EQ(view.texts.at(Box::Edit2), "6.125");
+  EXPECT_EQ(view.texts.at(Box::CouponRate), "6.125");
 }
 
 TEST_F(SessionTest, FailedSaveIsReported) {
   Start();
   fs::create_directory(path_);
   view_.log.clear();
-  session_.FormClose();
+  session_.WindowClosing();
   EXPECT_EQ(view_.log, (Log{"error File access denied"}));
 }
 
@@ -343,10 +360,18 @@ TEST_F(SessionTest, FailedSaveIsReported) {
 TEST_F(SessionTest, NestedChangesStayFew) {
   Store(WorkedExampleFile);
   Start();
-  const std::vector<std::pair<Box, std::string>> worst = {
-      {Box::Edit1, ""},    {Box::Edit1, "-5"},  {Box::Edit2, "-1e9"}, {Box::Edit2, "1e9"},
-      {Box::Edit7, ""},    {Box::Edit7, "500"}, {Box::Edit9, ""},     {Box::Edit9, "$FFFFFFFF"},
-      {Box::Edit9, "999"}, {Box::Edit6, ""},    {Box::Edit6, "x"},    {Box::Edit6, "2/2/40"}};
+  const std::vector<std::pair<Box, std::string>> worst = {{Box::ParValue, ""},
+                                                          {Box::ParValue, "-5"},
+                                                          {Box::CouponRate, "-1e9"},
+                                                          {Box::CouponRate, "1e9"},
+                                                          {Box::MarketRate, ""},
+                                                          {Box::MarketRate, "500"},
+                                                          {Box::PaymentFrequency, ""},
+                                                          {Box::PaymentFrequency, "$FFFFFFFF"},
+                                                          {Box::PaymentFrequency, "999"},
+                                                          {Box::MaturityDate, ""},
+                                                          {Box::MaturityDate, "x"},
+                                                          {Box::MaturityDate, "2/2/40"}};
   for (const auto& [box, text] : worst) {
     view_.log.clear();
     Type(box, text);

@@ -65,8 +65,8 @@ TEST_F(SettingsFileTest, SaveThenLoadRestoresEveryField) {
   const SettingsRead read = ReadSettings(path_);
   EXPECT_FALSE(read.Failure);
   EXPECT_EQ(read.FieldsRead, 7);
-  EXPECT_EQ(read.Record.TopSetting, -13);
-  EXPECT_EQ(read.Record.LeftSetting, 2000);
+  EXPECT_EQ(read.Record.WindowTop, -13);
+  EXPECT_EQ(read.Record.WindowLeft, 2000);
   EXPECT_EQ(read.Record.ParValue, 1000.4L);
   EXPECT_EQ(read.Record.CouponRate, 5.2549L);
   EXPECT_EQ(read.Record.PaymentFrequency, 20);
@@ -114,10 +114,10 @@ TEST_P(SettingsReadTest, ReadsFieldsInOrder) {
   const SettingsRecord& r = read.Record;
   const SettingsRecord& e = c.expected;
   if (c.fieldsRead > 0) {
-    EXPECT_EQ(r.TopSetting, e.TopSetting);
+    EXPECT_EQ(r.WindowTop, e.WindowTop);
   }
   if (c.fieldsRead > 1) {
-    EXPECT_EQ(r.LeftSetting, e.LeftSetting);
+    EXPECT_EQ(r.WindowLeft, e.WindowLeft);
   }
   if (c.fieldsRead > 2) {
     EXPECT_EQ(r.ParValue, e.ParValue);

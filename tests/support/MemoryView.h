@@ -23,9 +23,10 @@ class MemoryView : public View {
   void SetTop(int value) override { top = value; }
   void SetLeft(int value) override { left = value; }
 
-  std::map<Box, std::string> texts = {{Box::Edit1, "10,000"},  {Box::Edit2, "5.50"}, {Box::Edit9, "2"},
-                                      {Box::Edit6, "3-15-16"}, {Box::Edit7, "4.5"},  {Box::Edit3, "8,710"},
-                                      {Box::Edit4, "89"},      {Box::Edit5, "8,799"}};
+  std::map<Box, std::string> texts = {{Box::ParValue, "10,000"},    {Box::CouponRate, "5.50"},
+                                      {Box::PaymentFrequency, "2"}, {Box::MaturityDate, "3-15-16"},
+                                      {Box::MarketRate, "4.5"},     {Box::CleanPrice, "8,710"},
+                                      {Box::AccruedInterest, "89"}, {Box::DirtyPrice, "8,799"}};
   std::map<Box, BoxColor> colors;
   int top = 194;  // the designed position
   int left = -13;

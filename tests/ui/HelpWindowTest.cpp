@@ -4,16 +4,16 @@
 #include <QScreen>
 #include <QTest>
 
-#include "ParvionhelpU.h"
+#include "HelpWindow.h"
 
 class HelpWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
   void holdsTheInstructions() {
-    TParvionFhelp help;
+    HelpWindow help;
     help.ShowHelp();
-    const QStringList lines = help.findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n');
+    const QStringList lines = help.findChild<QPlainTextEdit*>("instructions")->toPlainText().split('\n');
     QCOMPARE(lines.size(), 41);
     QCOMPARE(lines[1], QString("                       INSTRUCTIONS FOR PARVION"));
     QCOMPARE(lines[16], QString("  NOTE: Use \"0\" frequency to get price"));
@@ -26,10 +26,10 @@ class HelpWindowTest : public QObject {
   }
 
   void textCanBeCopiedButNotEdited() {
-    TParvionFhelp help;
+    HelpWindow help;
     help.ShowHelp();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
-    auto* memo = help.findChild<QPlainTextEdit*>("Memo1");
+    auto* memo = help.findChild<QPlainTextEdit*>("instructions");
     const QString before = memo->toPlainText();
     memo->setFocus();
     QTest::keyClicks(memo, "typed");
@@ -43,7 +43,7 @@ class HelpWindowTest : public QObject {
   }
 
   void showsOnceCentredThenWhereLeft() {
-    TParvionFhelp help;
+    HelpWindow help;
     help.ShowHelp();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
     const QRect desktop = help.screen()->geometry();
@@ -60,7 +60,7 @@ class HelpWindowTest : public QObject {
     QCOMPARE(help.pos(), QPoint(30, 40));
     int helpWindows = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
-      helpWindows += qobject_cast<TParvionFhelp*>(widget) ? 1 : 0;
+      helpWindows += qobject_cast<HelpWindow*>(widget) ? 1 : 0;
     QCOMPARE(helpWindows, 1);
   }
 };

@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "FixedClock.h"
+#include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "NumberText.h"
-#include "ParvionU.h"
 #include "SettingsFile.h"
 #include "Valuation.h"
 
@@ -43,7 +43,7 @@ class MainWindowTest : public QObject {
  private:
   QTemporaryDir folder_;
   parvion::FixedClock clock_;
-  std::unique_ptr<TParvionF> window_;
+  std::unique_ptr<MainWindow> window_;
 
   QString SettingsPath() const { return folder_.filePath("parvion.fig"); }
   void Store(const QByteArray& contents) const {
@@ -52,12 +52,14 @@ class MainWindowTest : public QObject {
     file.write(contents);
   }
   void Open() {
-    window_ = std::make_unique<TParvionF>(SettingsPath().toStdString(), clock_);
+    window_ = std::make_unique<MainWindow>(SettingsPath().toStdString(), clock_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
   QLineEdit* Box(const char* name) const { return window_->findChild<QLineEdit*>(name); }
-  QStringList Results() const { return {Box("Edit3")->text(), Box("Edit4")->text(), Box("Edit5")->text()}; }
+  QStringList Results() const {
+    return {Box("cleanPriceEdit")->text(), Box("accruedInterestEdit")->text(), Box("dirtyPriceEdit")->text()};
+  }
   // The user selects the box's text and types over it, key by key.
   void TypeOver(const char* name, const QString& keys) const {
     QLineEdit* edit = Box(name);
@@ -81,8 +83,9 @@ class MainWindowTest : public QObject {
   void startsWithDefaultsWithoutSettings() {
     Open();
     QCOMPARE(window_->pos(), QPoint(10, 10));
-    const QStringList inputs = {Box("Edit1")->text(), Box("Edit2")->text(), Box("Edit9")->text(),
-                                Box("Edit6")->text(), Box("Edit7")->text()};
+    const QStringList inputs = {Box("parValueEdit")->text(), Box("couponRateEdit")->text(),
+                                Box("paymentFrequencyEdit")->text(), Box("maturityDateEdit")->text(),
+                                Box("marketRateEdit")->text()};
     QCOMPARE(inputs, QStringList({"1000", "5.25", "2", "8/1/2015", "4.68"}));
     QCOMPARE(Results(), QStringList({"937", "48", "985"}));
   }
@@ -92,22 +95,22 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("results");
-    QTest::newRow("par value") << "Edit1"
+    QTest::newRow("par value") << "parValueEdit"
                                << "1500"
                                << "1500" << QStringList{"1541", "33", "1574"};
-    QTest::newRow("coupon rate capped at 100") << "Edit2"
+    QTest::newRow("coupon rate capped at 100") << "couponRateEdit"
                                                << "150"
                                                << "100" << QStringList{"5575", "420", "5996"};
-    QTest::newRow("frequency capped at 12") << "Edit9"
+    QTest::newRow("frequency capped at 12") << "paymentFrequencyEdit"
                                             << "13"
                                             << "12" << QStringList{"1028", "0", "1028"};
-    QTest::newRow("zero coupon") << "Edit9"
+    QTest::newRow("zero coupon") << "paymentFrequencyEdit"
                                  << "0"
                                  << "0" << QStringList{"775", "0", "775"};
-    QTest::newRow("market rate 0") << "Edit7"
+    QTest::newRow("market rate 0") << "marketRateEdit"
                                    << "0"
                                    << "0" << QStringList{"1289", "22", "1311"};
-    QTest::newRow("maturity typed key by key") << "Edit6"
+    QTest::newRow("maturity typed key by key") << "maturityDateEdit"
                                                << "1/1/35"
                                                << "1/1/35" << QStringList{"1043", "0", "1043"};
   }
@@ -129,12 +132,12 @@ class MainWindowTest : public QObject {
     Store(WorkedExampleFile);
     Open();
     ModalAnswerer answerer;
-    TypeOver("Edit2", "x");
+    TypeOver("couponRateEdit", "x");
     QCOMPARE(answerer.shown.size(), 1);
     QCOMPARE(answerer.shown[0].title, QString("Warning"));
     QCOMPARE(answerer.shown[0].text, QString("Error in Coupon Rate"));
     QCOMPARE(answerer.shown[0].icon, QMessageBox::Warning);
-    QCOMPARE(Box("Edit2")->text(), QString("x"));
+    QCOMPARE(Box("couponRateEdit")->text(), QString("x"));
     QCOMPARE(Results(), QStringList({"775", "0", "775"}));
   }
 
@@ -146,34 +149,34 @@ class MainWindowTest : public QObject {
     const QString longDigits(10000, '9');
     const QString nonAscii = QString::fromUtf8("\uFF11\uFF12");  // full-width 12
     const QString control = QString("1") + QChar(7);
-    QTest::newRow("par empty") << "Edit1"
+    QTest::newRow("par empty") << "parValueEdit"
                                << "" << false << "0";
-    QTest::newRow("par spaces") << "Edit1"
+    QTest::newRow("par spaces") << "parValueEdit"
                                 << "   " << true << "   ";
-    QTest::newRow("par 10,000 digits") << "Edit1" << longDigits << true << longDigits;
-    QTest::newRow("par non-ASCII") << "Edit1" << nonAscii << true << nonAscii;
-    QTest::newRow("par control character") << "Edit1" << control << true << control;
-    QTest::newRow("coupon empty") << "Edit2"
+    QTest::newRow("par 10,000 digits") << "parValueEdit" << longDigits << true << longDigits;
+    QTest::newRow("par non-ASCII") << "parValueEdit" << nonAscii << true << nonAscii;
+    QTest::newRow("par control character") << "parValueEdit" << control << true << control;
+    QTest::newRow("coupon empty") << "couponRateEdit"
                                   << "" << false << "0";
-    QTest::newRow("coupon 10,000 digits") << "Edit2" << longDigits << true << "100";
-    QTest::newRow("coupon non-ASCII") << "Edit2" << nonAscii << true << nonAscii;
-    QTest::newRow("frequency spaces") << "Edit9"
+    QTest::newRow("coupon 10,000 digits") << "couponRateEdit" << longDigits << true << "100";
+    QTest::newRow("coupon non-ASCII") << "couponRateEdit" << nonAscii << true << nonAscii;
+    QTest::newRow("frequency spaces") << "paymentFrequencyEdit"
                                       << "   " << true << "   ";
-    QTest::newRow("frequency 10,000 digits") << "Edit9" << longDigits << true << "12";
-    QTest::newRow("frequency control character") << "Edit9" << control << true << control;
-    QTest::newRow("market empty") << "Edit7"
+    QTest::newRow("frequency 10,000 digits") << "paymentFrequencyEdit" << longDigits << true << "12";
+    QTest::newRow("frequency control character") << "paymentFrequencyEdit" << control << true << control;
+    QTest::newRow("market empty") << "marketRateEdit"
                                   << "" << false << "0";
-    QTest::newRow("market control character") << "Edit7" << control << true << control;
-    QTest::newRow("market non-ASCII") << "Edit7" << nonAscii << true << nonAscii;
-    QTest::newRow("date empty") << "Edit6"
+    QTest::newRow("market control character") << "marketRateEdit" << control << true << control;
+    QTest::newRow("market non-ASCII") << "marketRateEdit" << nonAscii << true << nonAscii;
+    QTest::newRow("date empty") << "maturityDateEdit"
                                 << "" << false << "Enter Date";
-    QTest::newRow("date with letters") << "Edit6"
+    QTest::newRow("date with letters") << "maturityDateEdit"
                                        << "8/1/20x5" << false << "8/1/20x5";
-    QTest::newRow("date non-ASCII") << "Edit6" << QString::fromUtf8("\uFF18/1/30") << false
+    QTest::newRow("date non-ASCII") << "maturityDateEdit" << QString::fromUtf8("\uFF18/1/30") << false
                                     << QString::fromUtf8("\uFF18/1/30");
-    QTest::newRow("date 10,000 digits") << "Edit6" << longDigits << false << longDigits;
+    QTest::newRow("date 10,000 digits") << "maturityDateEdit" << longDigits << false << longDigits;
     QTest::newRow("date control character")
-        << "Edit6" << QString("8/1/30") + QChar(7) << false << QString("8/1/30") + QChar(7);
+        << "maturityDateEdit" << QString("8/1/30") + QChar(7) << false << QString("8/1/30") + QChar(7);
   }
 
   // Warned or corrected or red, and the results still follow from what the boxes hold.
@@ -188,18 +191,19 @@ class MainWindowTest : public QObject {
     PasteOver(box.toLatin1().constData(), pasted);
     QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
     QCOMPARE(Box(box.toLatin1().constData())->text(), shown);
-    if (box == "Edit6") QCOMPARE(Box("Edit6")->palette().color(QPalette::Base), QColor(Qt::red));
+    if (box == "maturityDateEdit")
+      QCOMPARE(Box("maturityDateEdit")->palette().color(QPalette::Base), QColor(Qt::red));
 
     const auto real = [this](const char* name) {
       return parvion::ParseReal(Box(name)->text().toStdString()).Value;
     };
     const auto clampRate = [](long double rate) { return std::clamp(rate, 0.0L, 100.0L); };
     const parvion::BondInputs inputs{
-        std::max(real("Edit1"), 0.0L),
-        clampRate(real("Edit2")),
-        std::clamp(parvion::ParseInteger(Box("Edit9")->text().toStdString()).Value, 0, 12),
+        std::max(real("parValueEdit"), 0.0L),
+        clampRate(real("couponRateEdit")),
+        std::clamp(parvion::ParseInteger(Box("paymentFrequencyEdit")->text().toStdString()).Value, 0, 12),
         parvion::ParseDate("8/1/2030", 2025),
-        clampRate(real("Edit7")),
+        clampRate(real("marketRateEdit")),
         clock_.Today()};
     const parvion::BondResults expected = parvion::Value(inputs);
     const auto shownAs = [](long double value) {
@@ -213,11 +217,11 @@ class MainWindowTest : public QObject {
   void unusableDateTurnsRed() {
     Store(WorkedExampleFile);
     Open();
-    PasteOver("Edit6", "2/30/30");
-    QCOMPARE(Box("Edit6")->palette().color(QPalette::Base), QColor(Qt::red));
+    PasteOver("maturityDateEdit", "2/30/30");
+    QCOMPARE(Box("maturityDateEdit")->palette().color(QPalette::Base), QColor(Qt::red));
     QCOMPARE(Results(), QStringList({"1027", "22", "1049"}));
-    TypeOver("Edit6", "1/1/35");
-    QCOMPARE(Box("Edit6")->palette().color(QPalette::Base), QColor(Qt::white));
+    TypeOver("maturityDateEdit", "1/1/35");
+    QCOMPARE(Box("maturityDateEdit")->palette().color(QPalette::Base), QColor(Qt::white));
   }
 
   void storedDateFailureUsesTheErrorDisplay() {
@@ -228,7 +232,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer.shown[0].title, QCoreApplication::applicationName());
     QCOMPARE(answerer.shown[0].text, QString("'abc' is not a valid date."));
     QCOMPARE(answerer.shown[0].icon, QMessageBox::Critical);
-    QCOMPARE(Box("Edit6")->text(), QString("1/2/35"));
+    QCOMPARE(Box("maturityDateEdit")->text(), QString("1/2/35"));
   }
 
   void tabOrderVisitsTheResultsAfterThePar() {
@@ -236,34 +240,36 @@ class MainWindowTest : public QObject {
     // Activated by hand: no window manager runs under the virtual display to do it.
     QApplication::setActiveWindow(window_.get());
     QTRY_VERIFY(window_->isActiveWindow());
-    Box("Edit1")->setFocus();
+    Box("parValueEdit")->setFocus();
     QStringList visited;
     for (int i = 0; i < 7; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited, QStringList({"Edit3", "Edit4", "Edit5", "Edit2", "Edit9", "Edit6", "Edit7"}));
+    QCOMPARE(visited,
+             QStringList({"cleanPriceEdit", "accruedInterestEdit", "dirtyPriceEdit", "couponRateEdit",
+                          "paymentFrequencyEdit", "maturityDateEdit", "marketRateEdit"}));
     // Entering a box from the keyboard selects its text, so typing replaces it.
-    QCOMPARE(Box("Edit7")->selectedText(), Box("Edit7")->text());
+    QCOMPARE(Box("marketRateEdit")->selectedText(), Box("marketRateEdit")->text());
   }
 
   void resultBoxesTakeNoTyping() {
     Open();
-    const QString before = Box("Edit3")->text();
-    Box("Edit3")->setFocus();
-    QTest::keyClicks(Box("Edit3"), "99");
-    QCOMPARE(Box("Edit3")->text(), before);
-    QVERIFY(Box("Edit3")->focusPolicy() & Qt::TabFocus);
+    const QString before = Box("cleanPriceEdit")->text();
+    Box("cleanPriceEdit")->setFocus();
+    QTest::keyClicks(Box("cleanPriceEdit"), "99");
+    QCOMPARE(Box("cleanPriceEdit")->text(), before);
+    QVERIFY(Box("cleanPriceEdit")->focusPolicy() & Qt::TabFocus);
   }
 
   void exitSavesBesideTheExecutable() {
     const QString besideExecutable = QString::fromStdString(
         parvion::SettingsPathFor(QCoreApplication::applicationFilePath().toStdString()));
     QFile::remove(besideExecutable);
-    window_ = std::make_unique<TParvionF>();
+    window_ = std::make_unique<MainWindow>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->findChild<QAction*>("Exit1")->trigger();
+    window_->findChild<QAction*>("exitAction")->trigger();
     QVERIFY(!window_->isVisible());
     QFile file(besideExecutable);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -286,8 +292,8 @@ class MainWindowTest : public QObject {
 
   void helpCommandAsksForHelp() {
     Open();
-    QSignalSpy spy(window_.get(), &TParvionF::helpRequested);
-    window_->findChild<QAction*>("Help1")->trigger();
+    QSignalSpy spy(window_.get(), &MainWindow::helpRequested);
+    window_->findChild<QAction*>("helpAction")->trigger();
     QCOMPARE(spy.count(), 1);
   }
 
@@ -295,7 +301,7 @@ class MainWindowTest : public QObject {
     Open();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "open");
-    window_->findChild<QAction*>("WemloHomePage1")->trigger();
+    window_->findChild<QAction*>("homePageAction")->trigger();
     QDesktopServices::unsetUrlHandler("https");
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://www.wemlo.example/")});
   }
@@ -305,7 +311,7 @@ class MainWindowTest : public QObject {
     QStringList captions;
     for (QAction* action : window_->menuBar()->actions()) captions << action->text();
     QCOMPARE(captions, QStringList({"File", "Help", "Wemlo Home Page"}));
-    QCOMPARE(window_->findChild<QAction*>("Exit1")->text(), QString("Exit"));
+    QCOMPARE(window_->findChild<QAction*>("exitAction")->text(), QString("Exit"));
     QCOMPARE(window_->windowTitle(), QString("Wemlo"));
   }
 
@@ -317,54 +323,54 @@ class MainWindowTest : public QObject {
   void resultTooltipShowsCents() {
     Store(WorkedExampleFile);
     Open();
-    QLineEdit* clean = Box("Edit3");
+    QLineEdit* clean = Box("cleanPriceEdit");
     QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), clean->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(clean, &event);
     QCOMPARE(QToolTip::text(), QString("1027.36"));
-    TypeOver("Edit1", "2000");
+    TypeOver("parValueEdit", "2000");
     QApplication::sendEvent(clean, &event);
     QCOMPARE(QToolTip::text(), QString("2054.72"));
   }
 
   void boxesAreNamedByTheirLabels() {
     Open();
-    QCOMPARE(Box("Edit1")->accessibleName(), QString("Bond Par Value"));
-    QCOMPARE(Box("Edit2")->accessibleName(), QString("Coupon Rate (percent)"));
-    QCOMPARE(Box("Edit9")->accessibleName(), QString("Payment Frequency (per year)"));
-    QCOMPARE(Box("Edit6")->accessibleName(), QString("Maturity Date format (m/d/yy)"));
-    QCOMPARE(Box("Edit5")->accessibleName(), QString("Dirty Bond Price"));
+    QCOMPARE(Box("parValueEdit")->accessibleName(), QString("Bond Par Value"));
+    QCOMPARE(Box("couponRateEdit")->accessibleName(), QString("Coupon Rate (percent)"));
+    QCOMPARE(Box("paymentFrequencyEdit")->accessibleName(), QString("Payment Frequency (per year)"));
+    QCOMPARE(Box("maturityDateEdit")->accessibleName(), QString("Maturity Date format (m/d/yy)"));
+    QCOMPARE(Box("dirtyPriceEdit")->accessibleName(), QString("Dirty Bond Price"));
   }
 
   void controlsSitWhereDesigned_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Label1") << "Label1" << QRect(120, 11, 184, 37) << "Parvion";
-    QTest::newRow("Label2") << "Label2" << QRect(24, 72, 259, 19)
-                            << "Bond Par Value.................................$";
-    QTest::newRow("Label4") << "Label4" << QRect(24, 114, 261, 19)
-                            << "Coupon Rate (percent)..................%";
-    QTest::newRow("Label12") << "Label12" << QRect(24, 157, 261, 19)
-                             << "Payment Frequency (per year)........";
-    QTest::newRow("Label3") << "Label3" << QRect(24, 204, 257, 19)
-                            << "Maturity Date...........format (m/d/yy)";
-    QTest::newRow("Label5") << "Label5" << QRect(24, 247, 260, 19)
-                            << "Current Market Rate.......................%";
-    QTest::newRow("Edit1") << "Edit1" << QRect(287, 67, 113, 27) << "";
-    QTest::newRow("Edit2") << "Edit2" << QRect(287, 111, 113, 27) << "";
-    QTest::newRow("Edit9") << "Edit9" << QRect(287, 155, 113, 27) << "";
-    QTest::newRow("Edit6") << "Edit6" << QRect(287, 199, 113, 27) << "";
-    QTest::newRow("Edit7") << "Edit7" << QRect(287, 243, 113, 27) << "";
-    QTest::newRow("Panel1") << "Panel1" << QRect(13, 291, 397, 137) << "";
-    QTest::newRow("Label6") << "Label6" << QRect(16, 22, 250, 19)
-                            << "Clean Bond Price...........................$";
-    QTest::newRow("Label7") << "Label7" << QRect(16, 58, 250, 19)
-                            << "Accrued Interest.............................$";
-    QTest::newRow("Label9") << "Label9" << QRect(16, 98, 250, 19)
-                            << "Dirty Bond Price.............................$";
-    QTest::newRow("Edit3") << "Edit3" << QRect(269, 18, 113, 27) << "";
-    QTest::newRow("Edit4") << "Edit4" << QRect(269, 55, 113, 27) << "";
-    QTest::newRow("Edit5") << "Edit5" << QRect(269, 93, 113, 27) << "";
+    QTest::newRow("titleLabel") << "titleLabel" << QRect(120, 11, 184, 37) << "Parvion";
+    QTest::newRow("parValueLabel") << "parValueLabel" << QRect(24, 72, 259, 19)
+                                   << "Bond Par Value.................................$";
+    QTest::newRow("couponRateLabel") << "couponRateLabel" << QRect(24, 114, 261, 19)
+                                     << "Coupon Rate (percent)..................%";
+    QTest::newRow("paymentFrequencyLabel")
+        << "paymentFrequencyLabel" << QRect(24, 157, 261, 19) << "Payment Frequency (per year)........";
+    QTest::newRow("maturityDateLabel")
+        << "maturityDateLabel" << QRect(24, 204, 257, 19) << "Maturity Date...........format (m/d/yy)";
+    QTest::newRow("marketRateLabel") << "marketRateLabel" << QRect(24, 247, 260, 19)
+                                     << "Current Market Rate.......................%";
+    QTest::newRow("parValueEdit") << "parValueEdit" << QRect(287, 67, 113, 27) << "";
+    QTest::newRow("couponRateEdit") << "couponRateEdit" << QRect(287, 111, 113, 27) << "";
+    QTest::newRow("paymentFrequencyEdit") << "paymentFrequencyEdit" << QRect(287, 155, 113, 27) << "";
+    QTest::newRow("maturityDateEdit") << "maturityDateEdit" << QRect(287, 199, 113, 27) << "";
+    QTest::newRow("marketRateEdit") << "marketRateEdit" << QRect(287, 243, 113, 27) << "";
+    QTest::newRow("resultsPanel") << "resultsPanel" << QRect(13, 291, 397, 137) << "";
+    QTest::newRow("cleanPriceLabel") << "cleanPriceLabel" << QRect(16, 22, 250, 19)
+                                     << "Clean Bond Price...........................$";
+    QTest::newRow("accruedInterestLabel") << "accruedInterestLabel" << QRect(16, 58, 250, 19)
+                                          << "Accrued Interest.............................$";
+    QTest::newRow("dirtyPriceLabel") << "dirtyPriceLabel" << QRect(16, 98, 250, 19)
+                                     << "Dirty Bond Price.............................$";
+    QTest::newRow("cleanPriceEdit") << "cleanPriceEdit" << QRect(269, 18, 113, 27) << "";
+    QTest::newRow("accruedInterestEdit") << "accruedInterestEdit" << QRect(269, 55, 113, 27) << "";
+    QTest::newRow("dirtyPriceEdit") << "dirtyPriceEdit" << QRect(269, 93, 113, 27) << "";
   }
 
   void controlsSitWhereDesigned() {
@@ -385,12 +391,12 @@ class MainWindowTest : public QObject {
 
   void colours() {
     Open();
-    QCOMPARE(Box("Edit1")->palette().color(QPalette::Base), QColor(Qt::white));
-    QCOMPARE(Box("Edit3")->palette().color(QPalette::Base), QColor(0x00, 0xFF, 0xFF));
-    QCOMPARE(Box("Edit3")->palette().color(QPalette::Text), QColor(0x00, 0x00, 0xFF));
-    auto* panel = window_->findChild<QFrame*>("Panel1");
+    QCOMPARE(Box("parValueEdit")->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(Box("cleanPriceEdit")->palette().color(QPalette::Base), QColor(0x00, 0xFF, 0xFF));
+    QCOMPARE(Box("cleanPriceEdit")->palette().color(QPalette::Text), QColor(0x00, 0x00, 0xFF));
+    auto* panel = window_->findChild<QFrame*>("resultsPanel");
     QCOMPARE(panel->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
-    QCOMPARE(window_->findChild<QLabel*>("Label6")->palette().color(QPalette::WindowText),
+    QCOMPARE(window_->findChild<QLabel*>("cleanPriceLabel")->palette().color(QPalette::WindowText),
              QColor(0x00, 0x00, 0x80));
   }
 };

@@ -5,11 +5,11 @@
 class QPlainTextEdit;
 
 // The page of instructions. Closing it only hides it, so it can be shown again where it was.
-class TParvionFhelp : public QWidget {
+class HelpWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TParvionFhelp(QWidget* parent = nullptr);
+  explicit HelpWindow(QWidget* parent = nullptr);
 
   // Shows the window, filled and centred on the desktop the first time, and brings it forward.
   void ShowHelp();
@@ -17,6 +17,6 @@ class TParvionFhelp : public QWidget {
   static QString Text();
 
  private:
-  QPlainTextEdit* Memo1;
+  QPlainTextEdit* instructions_;
   bool shownBefore_ = false;
 };

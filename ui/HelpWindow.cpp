@@ -1,4 +1,4 @@
-#include "ParvionhelpU.h"
+#include "HelpWindow.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -7,8 +7,9 @@
 
 #include "HomePage.h"
 
-TParvionFhelp::TParvionFhelp(QWidget* parent) : QWidget(parent, Qt::Window), Memo1(new QPlainTextEdit(this)) {
-  setObjectName("ParvionFhelp");
+HelpWindow::HelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), instructions_(new QPlainTextEdit(this)) {
+  setObjectName("helpWindow");
   setWindowTitle("Wemlo  Help");
   setFixedSize(460, 700);
   setBackgroundRole(QPalette::Button);
@@ -20,22 +21,22 @@ TParvionFhelp::TParvionFhelp(QWidget* parent) : QWidget(parent, Qt::Window), Mem
   font.setPixelSize(13);
   setFont(font);
 
-  Memo1->setObjectName("Memo1");
-  Memo1->setGeometry(14, 15, 417, 634);
-  Memo1->setReadOnly(true);
-  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QPalette palette = Memo1->palette();
+  instructions_->setObjectName("instructions");
+  instructions_->setGeometry(14, 15, 417, 634);
+  instructions_->setReadOnly(true);
+  instructions_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  instructions_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  instructions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  instructions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette palette = instructions_->palette();
   palette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
-  Memo1->setPalette(palette);
+  instructions_->setPalette(palette);
 }
 
-void TParvionFhelp::ShowHelp() {
+void HelpWindow::ShowHelp() {
   if (!shownBefore_) {
     // Filled on first use, so that it costs the calculator's start-up nothing.
-    Memo1->setPlainText(Text());
+    instructions_->setPlainText(Text());
     setWindowIcon(QIcon(":/parvion.svg"));
     const QRect desktop = screen()->geometry();
     move(std::max(0, (desktop.width() - width()) / 2), std::max(0, (desktop.height() - height()) / 2));
@@ -46,7 +47,7 @@ void TParvionFhelp::ShowHelp() {
   activateWindow();
 }
 
-QString TParvionFhelp::Text() {
+QString HelpWindow::Text() {
   const QStringList lines = {
       "",
       "                       INSTRUCTIONS FOR PARVION",

@@ -14,13 +14,13 @@ class QMenu;
 
 // The calculator window: it lays out the boxes, forwards each typed change to the session,
 // and carries out what the session asks of it through View.
-class TParvionF : public QMainWindow, public parvion::View {
+class MainWindow : public QMainWindow, public parvion::View {
   Q_OBJECT
 
  public:
   // Keeps its settings in the file beside the executable.
-  explicit TParvionF(QWidget* parent = nullptr);
-  TParvionF(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent = nullptr);
+  explicit MainWindow(QWidget* parent = nullptr);
+  MainWindow(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent = nullptr);
 
   std::string GetBoxText(parvion::Box box) const override;
   void SetBoxText(parvion::Box box, const std::string& text) override;
@@ -44,33 +44,33 @@ class TParvionF : public QMainWindow, public parvion::View {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Exit1Click();
-  void Help1Click();
-  void WemloHomePage1Click();
+  void Exit();
+  void ShowHelpWindow();
+  void OpenHomePage();
   QLineEdit* BoxEdit(parvion::Box box) const;
 
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label4;
-  QLabel* Label12;
-  QLabel* Label3;
-  QLabel* Label5;
-  QLineEdit* Edit1;
-  QLineEdit* Edit2;
-  QLineEdit* Edit9;
-  QLineEdit* Edit6;
-  QLineEdit* Edit7;
-  QFrame* Panel1;
-  QLabel* Label6;
-  QLabel* Label7;
-  QLabel* Label9;
-  QLineEdit* Edit3;
-  QLineEdit* Edit4;
-  QLineEdit* Edit5;
-  QMenu* File1;
-  QAction* Exit1;
-  QAction* Help1;
-  QAction* WemloHomePage1;
+  QLabel* titleLabel_;
+  QLabel* parValueLabel_;
+  QLabel* couponRateLabel_;
+  QLabel* paymentFrequencyLabel_;
+  QLabel* maturityDateLabel_;
+  QLabel* marketRateLabel_;
+  QLineEdit* parValueEdit_;
+  QLineEdit* couponRateEdit_;
+  QLineEdit* paymentFrequencyEdit_;
+  QLineEdit* maturityDateEdit_;
+  QLineEdit* marketRateEdit_;
+  QFrame* resultsPanel_;
+  QLabel* cleanPriceLabel_;
+  QLabel* accruedInterestLabel_;
+  QLabel* dirtyPriceLabel_;
+  QLineEdit* cleanPriceEdit_;
+  QLineEdit* accruedInterestEdit_;
+  QLineEdit* dirtyPriceEdit_;
+  QMenu* fileMenu_;
+  QAction* exitAction_;
+  QAction* helpAction_;
+  QAction* homePageAction_;
 
   parvion::CalculatorSession session_;
   bool iconSet_ = false;
