@@ -1,7 +1,5 @@
 #include "CalculatorSession.h"
 
-#include <algorithm>
-#include <array>
 #include <utility>
 
 #include "NumberText.h"
@@ -24,19 +22,14 @@ CalculatorSession::CalculatorSession(View& view, std::string settingsPath, const
 void CalculatorSession::WindowCreated() {
   values_ = SessionValues{};
   values_.ValuationDate = clock_.Today();
-  if (!Load()) return;
-  view_.SetTop(values_.WindowTop);
-  view_.SetLeft(values_.WindowLeft);
+  LoadSettings();
 }
 
 void CalculatorSession::WindowShown() { LoadSettings(); }
 
 void CalculatorSession::WindowClosing() { SaveSettings(); }
 
-void CalculatorSession::LoadSettings() { Load(); }
-
-bool CalculatorSession::Load() {
-  bool succeeded = true;
+void CalculatorSession::LoadSettings() {
   const SettingsRead read = ReadSettings(settingsPath_);
   const SettingsRecord& record = read.Record;
   // Only the fields the file held are applied, in file order.
@@ -49,10 +42,7 @@ bool CalculatorSession::Load() {
   if (fields > 5) values_.MaturityText = record.MaturityText;
   if (fields > 6) values_.MarketRate = record.MarketRate;
   // A failure is reported, and the refresh still runs, so that boxes, values and results agree.
-  if (read.Failure) {
-    view_.ShowError(*read.Failure);
-    succeeded = false;
-  }
+  if (read.Failure) view_.ShowError(*read.Failure);
 
   view_.SetTop(values_.WindowTop);
   view_.SetLeft(values_.WindowLeft);
@@ -61,7 +51,6 @@ bool CalculatorSession::Load() {
     values_.MaturityDate = ParseDate(values_.MaturityText, clock_.CurrentYear());
   } catch (const ConvertError& error) {
     view_.ShowError(error.what());
-    succeeded = false;
     // The same date the next save would store in its place.
     values_.MaturityText = ReplacementMaturityText(clock_);
     values_.MaturityDate = ParseDate(values_.MaturityText, clock_.CurrentYear());
@@ -73,7 +62,6 @@ bool CalculatorSession::Load() {
   SetBox(Box::MarketRate, DisplayRounded(values_.MarketRate, -3));
   values_.RecalculationEnabled = true;
   Recalculate();
-  return succeeded;
 }
 
 void CalculatorSession::SaveSettings() {
@@ -99,13 +87,6 @@ void CalculatorSession::Recalculate() {
   };
   clampRate(values_.CouponRate, Box::CouponRate);
   clampRate(values_.MarketRate, Box::MarketRate);
-  // Out-of-range frequencies a stored file could once leave behind unrefreshed; the refresh now
-  // always brings them into 0..12, so this only guards.
-  constexpr std::array<std::int32_t, 7> resetToTwo = {-1, -2, -3, -4, -5, -7, -13};
-  if (std::find(resetToTwo.begin(), resetToTwo.end(), values_.PaymentFrequency) != resetToTwo.end()) {
-    values_.PaymentFrequency = 2;
-    SetBox(Box::PaymentFrequency, "2");
-  }
 
   const BondResults results =
       Value(BondInputs{values_.ParValue, values_.CouponRate, values_.PaymentFrequency, values_.MaturityDate,
@@ -201,6 +182,10 @@ void CalculatorSession::MaturityDateChanged() {
 void CalculatorSession::SetBox(Box box, const std::string& text) {
   if (view_.GetBoxText(box) == text) return;
   view_.SetBoxText(box, text);
+  BoxChanged(box);
+}
+
+void CalculatorSession::BoxChanged(Box box) {
   switch (box) {
     case Box::ParValue:
       ParValueChanged();

@@ -28,7 +28,9 @@ struct SessionValues {
 // change handlers for text the user types, and the session runs them itself for text it sets.
 class CalculatorSession {
  public:
-  CalculatorSession(View& view, std::string settingsPath, const Clock& clock = SystemClock());
+  // The session keeps the clock by reference: a temporary one would dangle.
+  CalculatorSession(View& view, std::string settingsPath, const Clock& clock);
+  CalculatorSession(View& view, std::string settingsPath, const Clock&& clock) = delete;
 
   void WindowCreated();
   void WindowShown();
@@ -38,17 +40,17 @@ class CalculatorSession {
   void PaymentFrequencyChanged();
   void MaturityDateChanged();
   void MarketRateChanged();
-  void LoadSettings();
-  void SaveSettings();
-  void Recalculate();
+  // What the window calls for a change of an input box's text, whatever its source.
+  void BoxChanged(Box box);
 
   const SessionValues& Values() const { return values_; }
 
  private:
   // Sets a box's text; when it changes, runs that box's change handler before returning.
   void SetBox(Box box, const std::string& text);
-  // LoadSettings; false when it reported a failure.
-  bool Load();
+  void LoadSettings();
+  void SaveSettings();
+  void Recalculate();
   void RealChange(Box box, long double& value, const char* warning);
 
   View& view_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace parvion {
 
@@ -16,6 +17,28 @@ enum class Box {
   DirtyPrice
 };
 enum class BoxColor { White, Red };
+
+constexpr std::string_view ToString(Box box) {
+  switch (box) {
+    case Box::ParValue:
+      return "ParValue";
+    case Box::CouponRate:
+      return "CouponRate";
+    case Box::PaymentFrequency:
+      return "PaymentFrequency";
+    case Box::MaturityDate:
+      return "MaturityDate";
+    case Box::MarketRate:
+      return "MarketRate";
+    case Box::CleanPrice:
+      return "CleanPrice";
+    case Box::AccruedInterest:
+      return "AccruedInterest";
+    case Box::DirtyPrice:
+      return "DirtyPrice";
+  }
+  return "?";
+}
 
 // What the calculator session needs of its window.
 class View {

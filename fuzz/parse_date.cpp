@@ -7,11 +7,11 @@
 
 using namespace parvion;
 
-// The first two bytes choose the current year (1900 to 2155); the rest is the text.
+// The first byte chooses the current year (1900 to 2155: 125 is 2025); the rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
-  const int currentYear = 1900 + (data[0] | (data[1] << 8)) % 256;
-  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  if (size < 1) return 0;
+  const int currentYear = 1900 + data[0];
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   double serial = 0;
   try {
     serial = ParseDate(text, currentYear);

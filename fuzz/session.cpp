@@ -50,23 +50,7 @@ class Harness {
     view_->texts[box] = text;
     const int warningsBefore = view_->warnings;
     view_->changes = 0;
-    switch (box) {
-      case Box::ParValue:
-        session_->ParValueChanged();
-        break;
-      case Box::CouponRate:
-        session_->CouponRateChanged();
-        break;
-      case Box::PaymentFrequency:
-        session_->PaymentFrequencyChanged();
-        break;
-      case Box::MaturityDate:
-        session_->MaturityDateChanged();
-        break;
-      default:
-        session_->MarketRateChanged();
-        break;
-    }
+    session_->BoxChanged(box);
     // Each nested change sees corrected text: a handful of changes at most.
     FUZZ_CHECK(view_->changes <= 12);
     bool parseFails = false;

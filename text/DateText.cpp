@@ -115,16 +115,11 @@ const Clock& SystemClock() {
   return clock;
 }
 
-double Today() { return SystemClock().Today(); }
-int CurrentYear() { return SystemClock().CurrentYear(); }
-
 double ParseDate(std::string_view text, int currentYear) {
   const auto date = ScanDate(text, currentYear);
   if (!date) throw ConvertError("'" + std::string(text) + "' is not a valid date");
   return SerialOf(*date);
 }
-
-double ParseDate(std::string_view text) { return ParseDate(text, CurrentYear()); }
 
 std::string FormatDate(double serial) {
   // Beyond about 10,000 years either way the calendar types leave their range; clamp there.

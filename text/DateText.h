@@ -16,13 +16,10 @@ class Clock {
 const Clock& SystemClock();  // the system's local date
 
 // Day serials count days since 30 December 1899.
-double Today();
-int CurrentYear();
 
 // Reads m/d/yy, m/d/yyyy or m/d (the current year); two-digit years fall in the 50 years
 // around currentYear. Throws ConvertError "'text' is not a valid date" on failure.
 double ParseDate(std::string_view text, int currentYear);
-double ParseDate(std::string_view text);
 std::string FormatDate(double serial);
 
 class ConvertError : public std::runtime_error {

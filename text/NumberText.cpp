@@ -203,6 +203,13 @@ std::string FormatDisplay(long double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
+  // A whole value below 10^15 has at most 15 digits and prints exactly as an integer. Rounded
+  // results are nearly always such, and this spares them the general decimal conversion.
+  if (std::fabs(value) < 1e15L && value == std::trunc(value)) {
+    std::array<char, 24> buffer{};
+    const auto end = std::to_chars(buffer.begin(), buffer.end(), static_cast<long long>(value)).ptr;
+    return std::string(buffer.begin(), end);
+  }
   std::string text = std::signbit(value) ? "-" : "";
   const Decimal15 decimal = ToDecimal15(std::fabs(value));
   std::string_view digits(decimal.Digits.data(), decimal.Digits.size());

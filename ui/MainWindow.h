@@ -21,6 +21,8 @@ class MainWindow : public QMainWindow, public parvion::View {
   // Keeps its settings in the file beside the executable.
   explicit MainWindow(QWidget* parent = nullptr);
   MainWindow(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent = nullptr);
+  MainWindow(const std::string& settingsPath, const parvion::Clock&& clock,
+             QWidget* parent = nullptr) = delete;
 
   std::string GetBoxText(parvion::Box box) const override;
   void SetBoxText(parvion::Box box, const std::string& text) override;

@@ -19,39 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 using Log = std::vector<std::string>;
 
-const char* Name(Box box) {
-  switch (box) {
-    case Box::ParValue:
-      return "parValueEdit";
-    case Box::CouponRate:
-      return "couponRateEdit";
-    case Box::PaymentFrequency:
-      return "paymentFrequencyEdit";
-    case Box::MaturityDate:
-      return "maturityDateEdit";
-    case Box::MarketRate:
-      return "marketRateEdit";
-    case Box::CleanPrice:
-      return "cleanPriceEdit";
-    case Box::AccruedInterest:
-      return "accruedInterestEdit";
-    case Box::DirtyPrice:
-      return "dirtyPriceEdit";
-  }
-  return "?";
-}
-
 // Logs every call the session makes, in order.
 class RecordingView final : public MemoryView {
  public:
   void SetBoxText(Box box, const std::string& text) override {
     MemoryView::SetBoxText(box, text);
-    log.push_back(std::string("set ") + Name(box) + " " + text);
+    log.push_back("set " + std::string(ToString(box)) + " " + text);
   }
-  void SelectAllText(Box box) override { log.push_back(std::string("select ") + Name(box)); }
+  void SelectAllText(Box box) override { log.push_back("select " + std::string(ToString(box))); }
   void SetBoxColor(Box box, BoxColor color) override {
     MemoryView::SetBoxColor(box, color);
-    log.push_back(std::string("color ") + Name(box) + (color == BoxColor::Red ? " red" : " white"));
+    log.push_back("color " + std::string(ToString(box)) + (color == BoxColor::Red ? " red" : " white"));
   }
   void ShowWarning(const std::string& message) override { log.push_back("warning " + message); }
   void Beep() override { log.push_back("beep"); }
@@ -94,25 +72,7 @@ class SessionTest : public testing::Test {
   // The user replaces a box's text; the window reports the change.
   void Type(Box box, const std::string& text) {
     view_.texts[box] = text;
-    switch (box) {
-      case Box::ParValue:
-        session_.ParValueChanged();
-        break;
-      case Box::CouponRate:
-        session_.CouponRateChanged();
-        break;
-      case Box::PaymentFrequency:
-        session_.PaymentFrequencyChanged();
-        break;
-      case Box::MaturityDate:
-        session_.MaturityDateChanged();
-        break;
-      case Box::MarketRate:
-        session_.MarketRateChanged();
-        break;
-      default:
-        FAIL() << "result boxes take no typing";
-    }
+    session_.BoxChanged(box);
   }
 
   std::vector<std::string> Results() const {
@@ -172,47 +132,46 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"plain_number",
                    Box::ParValue,
                    "1500",
-                   {"set cleanPriceEdit 1541", "set accruedInterestEdit 33", "set dirtyPriceEdit 1574"}},
-        TypingCase{"rate_above_100_capped",
-                   Box::CouponRate,
-                   "150",
-                   {"set couponRateEdit 100", "set cleanPriceEdit 5575", "set accruedInterestEdit 420",
-                    "set dirtyPriceEdit 5996"}},
+                   {"set CleanPrice 1541", "set AccruedInterest 33", "set DirtyPrice 1574"}},
+        TypingCase{
+            "rate_above_100_capped",
+            Box::CouponRate,
+            "150",
+            {"set CouponRate 100", "set CleanPrice 5575", "set AccruedInterest 420", "set DirtyPrice 5996"}},
         TypingCase{"negative_rate_becomes_0_selected",
                    Box::MarketRate,
                    "-3",
-                   {"set marketRateEdit 0", "set cleanPriceEdit 1289", "set dirtyPriceEdit 1311",
-                    "select marketRateEdit"}},
+                   {"set MarketRate 0", "set CleanPrice 1289", "set DirtyPrice 1311", "select MarketRate"}},
         TypingCase{"letters_warn_and_count_as_0",
                    Box::ParValue,
                    "abc",
-                   {"warning Error in Bond Par Value.", "beep", "set cleanPriceEdit 0",
-                    "set accruedInterestEdit 0", "set dirtyPriceEdit 0"}},
+                   {"warning Error in Bond Par Value.", "beep", "set CleanPrice 0", "set AccruedInterest 0",
+                    "set DirtyPrice 0"}},
         TypingCase{"bad_text_keeps_its_digits",
                    Box::CouponRate,
                    "1.5x",
-                   {"warning Error in Coupon Rate", "beep", "set cleanPriceEdit 1495",
-                    "set accruedInterestEdit 63", "set dirtyPriceEdit 1558"}},
+                   {"warning Error in Coupon Rate", "beep", "set CleanPrice 1495", "set AccruedInterest 63",
+                    "set DirtyPrice 1558"}},
         TypingCase{"bad_rate_keeps_its_digits_then_capped",
                    Box::MarketRate,
                    "4.68%",
-                   {"warning Error in Market Rate", "beep", "set marketRateEdit 100", "set cleanPriceEdit 63",
-                    "set dirtyPriceEdit 86"}},
+                   {"warning Error in Market Rate", "beep", "set MarketRate 100", "set CleanPrice 63",
+                    "set DirtyPrice 86"}},
         TypingCase{"cleared_box_becomes_0_selected",
                    Box::ParValue,
                    "",
-                   {"set parValueEdit 0", "set cleanPriceEdit 0", "set accruedInterestEdit 0",
-                    "set dirtyPriceEdit 0", "select parValueEdit"}},
+                   {"set ParValue 0", "set CleanPrice 0", "set AccruedInterest 0", "set DirtyPrice 0",
+                    "select ParValue"}},
         TypingCase{"frequency_above_12",
                    Box::PaymentFrequency,
                    "13",
-                   {"set paymentFrequencyEdit 12", "set cleanPriceEdit 1028", "set accruedInterestEdit 0",
-                    "set dirtyPriceEdit 1028", "select paymentFrequencyEdit"}},
+                   {"set PaymentFrequency 12", "set CleanPrice 1028", "set AccruedInterest 0",
+                    "set DirtyPrice 1028", "select PaymentFrequency"}},
         TypingCase{"negative_frequency_is_zero_coupon",
                    Box::PaymentFrequency,
                    "-1",
-                   {"set paymentFrequencyEdit 0", "set cleanPriceEdit 775", "set accruedInterestEdit 0",
-                    "set dirtyPriceEdit 775", "select paymentFrequencyEdit"}},
+                   {"set PaymentFrequency 0", "set CleanPrice 775", "set AccruedInterest 0",
+                    "set DirtyPrice 775", "select PaymentFrequency"}},
         TypingCase{"frequency_warning",
                    Box::PaymentFrequency,
                    "2.5",
@@ -220,15 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"cleared_date_prompts_in_red",
                    Box::MaturityDate,
                    "",
-                   {"set maturityDateEdit Enter Date", "color maturityDateEdit red",
-                    "select maturityDateEdit", "color maturityDateEdit red"}},
-        TypingCase{"date_in_the_past_is_red", Box::MaturityDate, "12/31/24", {"color maturityDateEdit red"}},
-        TypingCase{"half_typed_date_is_red", Box::MaturityDate, "1/1/", {"color maturityDateEdit red"}},
+                   {"set MaturityDate Enter Date", "color MaturityDate red", "select MaturityDate",
+                    "color MaturityDate red"}},
+        TypingCase{"date_in_the_past_is_red", Box::MaturityDate, "12/31/24", {"color MaturityDate red"}},
+        TypingCase{"half_typed_date_is_red", Box::MaturityDate, "1/1/", {"color MaturityDate red"}},
         TypingCase{"future_date_recalculates",
                    Box::MaturityDate,
                    "1/1/35",
-                   {"color maturityDateEdit white", "set cleanPriceEdit 1043", "set accruedInterestEdit 0",
-                    "set dirtyPriceEdit 1043"}}),
+                   {"color MaturityDate white", "set CleanPrice 1043", "set AccruedInterest 0",
+                    "set DirtyPrice 1043"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SessionTest, UnusableDateKeepsTheMaturityInForce) {
@@ -375,7 +334,7 @@ TEST_F(SessionTest, NestedChangesStayFew) {
   for (const auto& [box, text] : worst) {
     view_.log.clear();
     Type(box, text);
-    EXPECT_LE(view_.log.size(), 8U) << Name(box) << " '" << text << "'";
+    EXPECT_LE(view_.log.size(), 8U) << ToString(box) << " '" << text << "'";
   }
 }
 

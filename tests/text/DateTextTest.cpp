@@ -107,10 +107,11 @@ TEST(FormatDate, EveryDayOfTheWindowReadsBack) {
 }
 
 TEST(SystemClock, TodayIsAWholeDayOfTheCurrentYear) {
-  const double today = Today();
+  const Clock& clock = SystemClock();
+  const double today = clock.Today();
   EXPECT_EQ(today, static_cast<double>(static_cast<long long>(today)));
   const std::string text = FormatDate(today);
-  EXPECT_EQ(ParseDate(text, CurrentYear()), today);
+  EXPECT_EQ(ParseDate(text, clock.CurrentYear()), today);
 }
 
 }  // namespace
