@@ -1,10 +1,11 @@
 # make run: install what is missing, build, start the calculator.
 # make test: the same, then every test (also once more under the sanitizers).
-BUILD ?= build
-SANITIZE_BUILD ?= build-sanitize
+# The configure flags live in CMakePresets.json; these are the presets' build folders.
+BUILD := build
+SANITIZE_BUILD := build-sanitize
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 
-.PHONY: all deps build run test test-plain test-sanitize bench fuzz screenshot format clean
+.PHONY: all deps build run test test-plain test-sanitize bench fuzz screenshot format lint clean
 
 all: build
 
@@ -12,7 +13,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset default
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -26,7 +27,7 @@ test-plain: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure
 
 $(SANITIZE_BUILD)/build.ninja: | deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVION_SANITIZE=ON -DPARVION_BENCH=OFF
+	cmake --preset sanitize
 
 test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD)
@@ -46,5 +47,9 @@ screenshot: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# clang-format must have nothing to change and clang-tidy nothing to report.
+lint: build
+	scripts/lint $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-program build-fuzz

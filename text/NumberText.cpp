@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -42,18 +43,18 @@ Decimal15 ToDecimal15(long double magnitude) {
   // buffer holds d.ddddddddddddddddde[+-]x
   std::array<char, 18> digits{};
   digits[0] = buffer[0];
-  for (int i = 1; i < 18; ++i) digits[i] = buffer[i + 1];
+  for (std::size_t i = 1; i < digits.size(); ++i) digits[i] = buffer[i + 1];
   int exponent = 0;
   const char* e = buffer.data() + 19;  // the 'e'
   std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
   Decimal15 result{};
-  for (int i = 0; i < 15; ++i) result.Digits[i] = digits[i];
+  std::copy_n(digits.begin(), result.Digits.size(), result.Digits.begin());
   result.Exponent = exponent + 1;
   if (digits[15] >= '5') {
-    int i = 14;
-    while (i >= 0 && result.Digits[i] == '9') result.Digits[i--] = '0';
-    if (i >= 0) {
-      ++result.Digits[i];
+    std::size_t i = result.Digits.size();
+    while (i > 0 && result.Digits[i - 1] == '9') result.Digits[--i] = '0';
+    if (i > 0) {
+      ++result.Digits[i - 1];
     } else {
       result.Digits[0] = '1';
       ++result.Exponent;

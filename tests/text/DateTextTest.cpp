@@ -101,7 +101,10 @@ TEST(FormatDate, OutOfCalendarSerialsStillFormat) {
 
 TEST(FormatDate, EveryDayOfTheWindowReadsBack) {
   constexpr int currentYear = 2025;
-  for (double s = Serial(1975, 1, 1); s <= Serial(2074, 12, 31); ++s) {
+  const auto first = static_cast<long>(Serial(1975, 1, 1));
+  const auto last = static_cast<long>(Serial(2074, 12, 31));
+  for (long day = first; day <= last; ++day) {
+    const auto s = static_cast<double>(day);
     ASSERT_EQ(ParseDate(FormatDate(s), currentYear), s) << FormatDate(s);
   }
 }
