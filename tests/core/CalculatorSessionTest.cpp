@@ -181,6 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {"set MaturityDate Enter Date", "color MaturityDate red", "select MaturityDate",
                     "color MaturityDate red"}},
+        // Maturing today: one whole coupon accrued, the clean price at par.
+        TypingCase{"date_today_is_usable",
+                   Box::MaturityDate,
+                   "1/1/25",
+                   {"color MaturityDate white", "set CleanPrice 1000", "set AccruedInterest 26",
+                    "set DirtyPrice 1026"}},
         TypingCase{"date_in_the_past_is_red", Box::MaturityDate, "12/31/24", {"color MaturityDate red"}},
         TypingCase{"half_typed_date_is_red", Box::MaturityDate, "1/1/", {"color MaturityDate red"}},
         TypingCase{"future_date_recalculates",
@@ -213,6 +219,7 @@ TEST_F(SessionTest, StoredValuesStayUnroundedAfterStartUp) {
   Store(StoredFile("1000.4", "5.2549", "2", "8/1/2030"));
   session_.WindowCreated();
   EXPECT_EQ(session_.Values().ParValue, 1000) << "the first refresh passes the value through its box";
+  EXPECT_EQ(session_.Values().CouponRate, 5.255L) << "rates pass through their boxes to three decimals";
   session_.WindowShown();
   EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.255", "2", "8/1/2030", "4.68"}));
   EXPECT_EQ(session_.Values().ParValue, 1000.4L);

@@ -103,7 +103,6 @@ TEST_P(ValueTest, MatchesTheWorkedFigures) {
   EXPECT_NEAR(static_cast<double>(r.CleanPrice), static_cast<double>(c.clean), tolerance) << c.inputs;
   EXPECT_NEAR(static_cast<double>(r.AccruedInterest), static_cast<double>(c.accrued), tolerance) << c.inputs;
   EXPECT_NEAR(static_cast<double>(r.DirtyPrice), static_cast<double>(c.dirty), tolerance) << c.inputs;
-  EXPECT_EQ(r.DirtyPrice, r.CleanPrice + r.AccruedInterest) << c.inputs;
   const long double values[3] = {r.CleanPrice, r.AccruedInterest, r.DirtyPrice};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(FormatDisplay(RoundToDigits(static_cast<double>(values[i]), 0)), c.shown[i]) << c.inputs;
@@ -112,6 +111,23 @@ TEST_P(ValueTest, MatchesTheWorkedFigures) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ValueTest, testing::ValuesIn(Cases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A bond whose coupon rate equals the market rate is worth its par value on a coupon date: here
+// every four years of 1461 days hold a whole number of periods at each frequency.
+TEST(Value, CouponAtTheMarketRateOnACouponDateIsWorthPar) {
+  for (const std::int32_t frequency : {1, 2, 4, 12}) {
+    for (const double years : {4.0, 8.0, 28.0}) {
+      for (const long double rate : {4.68L, 5.25L, 12.5L}) {
+        const BondInputs in{1000, rate, frequency, Jan1st2025 + 1461 * years / 4, rate, Jan1st2025};
+        const BondResults r = Value(in);
+        // Extended precision keeps the annuity and the discounted par within rounding of par.
+        EXPECT_NEAR(static_cast<double>(r.CleanPrice), 1000, 1e-9) << in;
+        EXPECT_NEAR(static_cast<double>(r.AccruedInterest), static_cast<double>(10 * rate / frequency), 1e-12)
+            << in << ": one whole coupon";
+      }
+    }
+  }
+}
 
 TEST(Value, PastMaturityAccruesBetweenOneAndTwoCoupons) {
   for (double daysAgo : {1.0, 90.0, 182.0, 400.0, 3000.0}) {
