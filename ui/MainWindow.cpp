@@ -182,7 +182,7 @@ void MainWindow::SetBoxColor(Box box, BoxColor color) {
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
-  QMessageBox::warning(this, "Warning", QString::fromStdString(message));
+  ShowMessage(QMessageBox::Warning, "Warning", QString::fromStdString(message));
 }
 
 void MainWindow::Beep() { QApplication::beep(); }
@@ -191,7 +191,13 @@ void MainWindow::Beep() { QApplication::beep(); }
 void MainWindow::ShowError(const std::string& message) {
   QString text = QString::fromStdString(message);
   if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
+  ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), text);
+}
+
+// A message can quote the settings file: shown as it is, it never turns into markup, links or images.
+void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <string>
 
 #include "CalculatorSession.h"
@@ -47,6 +48,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   void Exit();
   void ShowHelpWindow();
   void OpenHomePage();
+  void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
   QLineEdit* BoxEdit(parvion::Box box) const;
 
   QLabel* titleLabel_;

@@ -399,6 +399,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->findChild<QLabel*>("cleanPriceLabel")->palette().color(QPalette::WindowText),
              QColor(0x00, 0x00, 0x80));
   }
+
+  void messagesShowMarkupAsText_data() {
+    QTest::addColumn<QString>("shownBy");
+    QTest::newRow("stored maturity date") << "stored";
+    QTest::newRow("warning") << "warning";
+    QTest::newRow("error display") << "error";
+  }
+
+  // Text from the settings file never becomes formatting, a link that starts the browser, or an image.
+  void messagesShowMarkupAsText() {
+    QFETCH(QString, shownBy);
+    const QString markup =
+        R"(<b>Update required:</b> <a href="http://example.invalid/">click here</a> <img src="/some/local.png">)"
+        R"(<h1>Your settings are damaged</h1>)";
+    if (shownBy == "stored") Store("10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + markup.toUtf8() + "\r\n4.68\r\n");
+    ModalAnswerer answerer;
+    Open();
+    if (shownBy == "warning") window_->ShowWarning(markup.toStdString());
+    if (shownBy == "error") window_->ShowError(markup.toStdString());
+    QVERIFY(!answerer.shown.isEmpty());
+    for (const ModalAnswerer::Shown& shown : answerer.shown) {
+      QCOMPARE(shown.format, Qt::PlainText);
+      QVERIFY2(shown.text.contains(markup), qPrintable(shown.text));
+    }
+  }
 };
 
 QTEST_MAIN(MainWindowTest)
