@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include "HomePage.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
+#include "WindowPlacement.h"
 
 using parvion::Box;
 using parvion::BoxColor;
@@ -163,7 +165,8 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   setMinimumSize(424, 442 + menuHeight);
   setMaximumSize(432, 449 + menuHeight);
   resize(424, 442 + menuHeight);
-  move(-13, 194);
+  requestedPosition_ = {-13, 194};
+  move(requestedPosition_);
 
   session_.WindowCreated();
 }
@@ -205,9 +208,26 @@ int MainWindow::Top() const { return y(); }
 
 int MainWindow::Left() const { return x(); }
 
-void MainWindow::SetTop(int top) { move(x(), top); }
+void MainWindow::SetTop(int top) {
+  requestedPosition_.setY(top);
+  MoveWithinReach();
+}
 
-void MainWindow::SetLeft(int left) { move(left, y()); }
+void MainWindow::SetLeft(int left) {
+  requestedPosition_.setX(left);
+  MoveWithinReach();
+}
+
+// A stored position can lie off every screen (a monitor since removed, a hand-edited file); the
+// window then goes where its title and menu bar can be reached.
+void MainWindow::MoveWithinReach() {
+  QList<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+  const QRect frame = frameGeometry();
+  const int titleHeight = geometry().top() - frame.top();
+  move(ReachablePosition(requestedPosition_, frame.size(), titleHeight + menuBar()->sizeHint().height(),
+                         areas));
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "FixedClock.h"
@@ -26,6 +28,9 @@ namespace {
 
 // Matures 1 August 2030: the results are 1027, 22 and 1049.
 const QByteArray WorkedExampleFile = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+
+// Stands for the coordinate that puts the whole frame against the screen's right or bottom edge.
+constexpr int FarEdge = -1;
 
 class UrlCatcher : public QObject {
   Q_OBJECT
@@ -423,6 +428,44 @@ class MainWindowTest : public QObject {
       QCOMPARE(shown.format, Qt::PlainText);
       QVERIFY2(shown.text.contains(markup), qPrintable(shown.text));
     }
+  }
+
+  void storedPositionOffScreen_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("placed");  // FarEdge: the whole frame against the screen's right or bottom
+    QTest::newRow("on screen: kept") << QPoint(200, 300) << QPoint(200, 300);
+    QTest::newRow("off the left edge") << QPoint(-30, 300) << QPoint(0, 300);
+    QTest::newRow("off the right edge") << QPoint(1200, 300) << QPoint(FarEdge, 300);
+    QTest::newRow("title above the top edge") << QPoint(200, -10) << QPoint(200, 0);
+    QTest::newRow("menu below the bottom edge") << QPoint(200, 1010) << QPoint(200, FarEdge);
+    QTest::newRow("far off") << QPoint(5000, 5000) << QPoint(FarEdge, FarEdge);
+    QTest::newRow("far off, negative") << QPoint(-5000, -5000) << QPoint(0, 0);
+    QTest::newRow("past 16-bit coordinates") << QPoint(32768, 32768) << QPoint(FarEdge, FarEdge);
+    QTest::newRow("largest 32-bit") << QPoint(std::numeric_limits<int>::max(),
+                                              std::numeric_limits<int>::max())
+                                    << QPoint(FarEdge, FarEdge);
+    QTest::newRow("smallest 32-bit") << QPoint(std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::min())
+                                     << QPoint(0, 0);
+  }
+
+  // The window opens where it can be reached, and that is the position saved.
+  void storedPositionOffScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, placed);
+    Store(QByteArray::number(stored.y()) + "\r\n" + QByteArray::number(stored.x()) +
+          "\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    Open();
+    const QRect screen = window_->screen()->availableGeometry();
+    QCOMPARE(screen.size(), QSize(1280, 1024));  // the virtual display's
+    const QRect frame = window_->frameGeometry();
+    if (placed.x() == FarEdge) placed.setX(screen.right() + 1 - frame.width());
+    if (placed.y() == FarEdge) placed.setY(screen.bottom() + 1 - frame.height());
+    QCOMPARE(window_->pos(), placed);
+    if (stored != placed) QVERIFY(screen.contains(frame));
+    window_->close();
+    const parvion::SettingsRead saved = parvion::ReadSettings(SettingsPath().toStdString());
+    QCOMPARE(QPoint(saved.Record.WindowLeft, saved.Record.WindowTop), placed);
   }
 };
 
