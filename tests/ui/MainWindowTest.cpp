@@ -467,6 +467,64 @@ class MainWindowTest : public QObject {
     const parvion::SettingsRead saved = parvion::ReadSettings(SettingsPath().toStdString());
     QCOMPARE(QPoint(saved.Record.WindowLeft, saved.Record.WindowTop), placed);
   }
+
+  void typedNumberBeyondTheDoubleRange_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("beyond the double range") << "1e4000" << true;
+    QTest::newRow("beyond the extended range") << "1e5000" << true;
+    QTest::newRow("just above the largest") << "1.8e308" << true;
+    QTest::newRow("the largest") << "1.79769313486231e308" << false;
+  }
+
+  // Rejected as any unreadable number; what the session keeps is saved and starts the next run
+  // without a word.
+  void typedNumberBeyondTheDoubleRange() {
+    QFETCH(QString, keys);
+    QFETCH(bool, warned);
+    Store(WorkedExampleFile);
+    Open();
+    {
+      ModalAnswerer answerer;
+      PasteOver("parValueEdit", keys);
+      QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
+      window_->close();
+    }
+    ModalAnswerer answerer;
+    Open();
+    QCOMPARE(answerer.shown.size(), 0);
+    QVERIFY(!Box("parValueEdit")->text().contains("INF"));
+  }
+
+  void storedNumberBeyondTheDoubleRange_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("negative par") << QByteArray("10\r\n10\r\n-1e4000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    QTest::newRow("coupon") << QByteArray(
+        "10\r\n10\r\n1000\r\n1.00000000000000E+4000\r\n2\r\n8/1/2030\r\n4.68\r\n");
+  }
+
+  // Unreadable, as a number beyond the extended range always was: no warning about a box, no
+  // negative par kept, and the next save is readable.
+  void storedNumberBeyondTheDoubleRange() {
+    QFETCH(QByteArray, contents);
+    Store(contents);
+    {
+      ModalAnswerer answerer;
+      Open();
+      QCOMPARE(answerer.shown.size(), 2);  // at creation and at showing
+      for (const ModalAnswerer::Shown& shown : answerer.shown) {
+        QCOMPARE(shown.text, QString("Invalid numeric input."));
+      }
+      QVERIFY(!Results().join(' ').contains("INF"));
+      window_->close();
+    }
+    const parvion::SettingsRead saved = parvion::ReadSettings(SettingsPath().toStdString());
+    QVERIFY(!saved.Failure);
+    QVERIFY(saved.Record.ParValue >= 0);
+    ModalAnswerer answerer;
+    Open();
+    QCOMPARE(answerer.shown.size(), 0);
+  }
 };
 
 QTEST_MAIN(MainWindowTest)
