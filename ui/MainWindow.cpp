@@ -159,6 +159,8 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
           [this] { session_.PaymentFrequencyChanged(); });
   connect(maturityDateEdit_, &QLineEdit::textEdited, this, [this] { session_.MaturityDateChanged(); });
   connect(marketRateEdit_, &QLineEdit::textEdited, this, [this] { session_.MarketRateChanged(); });
+  // The desktop session is ending: save as a close would; the session manager ends the run after.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
   // Resizable by a few pixels only.
   const int menuHeight = menuBar()->sizeHint().height();
