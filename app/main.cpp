@@ -2,12 +2,14 @@
 
 #include "HelpWindow.h"
 #include "MainWindow.h"
+#include "TerminationSignals.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   MainWindow mainWindow;
   HelpWindow helpWindow;
   QObject::connect(&mainWindow, &MainWindow::helpRequested, &helpWindow, &HelpWindow::ShowHelp);
+  const TerminationSignals terminationSignals(mainWindow);
   mainWindow.show();
   return application.exec();
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,8 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const RealParse parsed = ParseReal(text);
   FUZZ_CHECK(parsed.ErrorPos >= 0 && static_cast<std::size_t>(parsed.ErrorPos) <= size + 1);
+  // Whatever a text yields, the window can show it as a number.
+  FUZZ_CHECK(std::fabs(parsed.Value) <= LargestReal);
   if (parsed.ErrorPos != 0) return 0;
-  // Accepted values are finite, and both renderings read back to the same 15 digits.
+  // The window's rounded displays read back.
+  for (const int digit : {0, -3}) {
+    FUZZ_CHECK(ParseReal(FormatDisplay(RoundToDigits(ToNearestDouble(parsed.Value), digit))).ErrorPos == 0);
+  }
+  // Both renderings read back to the same 15 digits.
   const std::string file = FormatFileReal(parsed.Value);
   FUZZ_CHECK(file.size() == 23);
   const RealParse fromFile = ParseReal(file);

@@ -1,9 +1,6 @@
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +9,7 @@
 #include "FuzzCheck.h"
 #include "MemoryView.h"
 #include "NumberText.h"
+#include "ScratchFile.h"
 
 using namespace parvion;
 
@@ -40,11 +38,7 @@ std::string Rounded(long double value, int digit) {
 
 class Harness {
  public:
-  Harness() : path_("/tmp/parvion-fuzz-session-" + std::to_string(::getpid()) + ".fig") {
-    std::remove(path_.c_str());
-    Start();
-  }
-  ~Harness() { std::remove(path_.c_str()); }
+  Harness() { Start(); }
 
   void Type(Box box, const std::string& text) {
     view_->texts[box] = text;
@@ -82,7 +76,7 @@ class Harness {
   void Start() {
     session_.reset();
     view_ = std::make_unique<FuzzView>();
-    session_ = std::make_unique<CalculatorSession>(*view_, path_, clock_);
+    session_ = std::make_unique<CalculatorSession>(*view_, file_.Path(), clock_);
     session_->WindowCreated();
     session_->WindowShown();
     CheckAgreement();
@@ -118,7 +112,7 @@ class Harness {
     }
   }
 
-  std::string path_;
+  ScratchFile file_{"parvion-fuzz-session"};
   FixedClock clock_;
   std::unique_ptr<FuzzView> view_;
   std::unique_ptr<CalculatorSession> session_;

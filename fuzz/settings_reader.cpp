@@ -1,18 +1,18 @@
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "ScratchFile.h"
 #include "SettingsFile.h"
 
 using namespace parvion;
 
 // Any bytes as the settings file: some leading fields, at most one failure, never more than seven.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/parvion-fuzz-settings-" + std::to_string(::getpid()) + ".fig";
+  static const ScratchFile scratch("parvion-fuzz-settings");
+  const std::string& path = scratch.Path();
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

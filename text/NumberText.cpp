@@ -72,10 +72,10 @@ RealParse ParseReal(std::string_view text) {
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
 
   // What an erroneous text still yields: its mantissa digits as one integer, point ignored,
-  // held finite however many digits there are.
+  // held within the accepted range however many digits there are.
   long double digitsValue = 0;
   const auto addDigit = [&digitsValue](char digit) {
-    digitsValue = std::fmin(digitsValue * 10 + (digit - '0'), std::numeric_limits<long double>::max());
+    digitsValue = std::fmin(digitsValue * 10 + (digit - '0'), LargestReal);
   };
   auto fail = [&](std::size_t at) { return RealParse{digitsValue, Position(at)}; };
   if (i == text.size()) return fail(i);
@@ -113,20 +113,17 @@ RealParse ParseReal(std::string_view text) {
   const std::int64_t scale = exponent - fractionDigits;
   // Decimal exponent of the leading significant digit decides overflow and underflow.
   const std::int64_t leadingExponent = scale + static_cast<std::int64_t>(significant.size()) - 1;
+  // A finite text too large to show is never accepted: the window would show it as INF, which no
+  // box reads back.
+  if (leadingExponent > std::numeric_limits<double>::max_exponent10) return fail(text.size());
   long double value = 0;
-  if (leadingExponent > std::numeric_limits<long double>::max_exponent10) {
-    // A finite text too large for the type: never accepted as infinity.
-    return fail(text.size());
-  }
   if (leadingExponent >= std::numeric_limits<long double>::min_exponent10 - 25) {
     const std::string normalized = std::string(significant) + 'e' + std::to_string(scale);
     const auto [ptr, ec] = std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
     (void)ptr;
-    if (ec == std::errc::result_out_of_range) {
-      if (leadingExponent > 0) return fail(text.size());
-      value = 0;
-    }
+    if (ec == std::errc::result_out_of_range) value = 0;
   }
+  if (value > LargestReal) return fail(text.size());
   return RealParse{negative ? -value : value, 0};
 }
 

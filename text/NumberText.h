@@ -17,6 +17,11 @@ struct IntegerParse {
   int ErrorPos;
 };
 
+// The largest magnitude a number may have: the largest double cut to the 15 significant digits that
+// the display and the file keep, so that every accepted number shows as text that reads back.
+inline constexpr long double LargestReal = 1.79769313486231e308L;
+
+// Accepts no magnitude above LargestReal; what a rejected text yields stays within it as well.
 RealParse ParseReal(std::string_view text);
 IntegerParse ParseInteger(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include "HomePage.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
+#include "WindowPlacement.h"
 
 using parvion::Box;
 using parvion::BoxColor;
@@ -157,13 +159,16 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
           [this] { session_.PaymentFrequencyChanged(); });
   connect(maturityDateEdit_, &QLineEdit::textEdited, this, [this] { session_.MaturityDateChanged(); });
   connect(marketRateEdit_, &QLineEdit::textEdited, this, [this] { session_.MarketRateChanged(); });
+  // The desktop session is ending: save as a close would; the session manager ends the run after.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
   // Resizable by a few pixels only.
   const int menuHeight = menuBar()->sizeHint().height();
   setMinimumSize(424, 442 + menuHeight);
   setMaximumSize(432, 449 + menuHeight);
   resize(424, 442 + menuHeight);
-  move(-13, 194);
+  requestedPosition_ = {-13, 194};
+  move(requestedPosition_);
 
   session_.WindowCreated();
 }
@@ -182,7 +187,7 @@ void MainWindow::SetBoxColor(Box box, BoxColor color) {
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
-  QMessageBox::warning(this, "Warning", QString::fromStdString(message));
+  ShowMessage(QMessageBox::Warning, "Warning", QString::fromStdString(message));
 }
 
 void MainWindow::Beep() { QApplication::beep(); }
@@ -191,7 +196,13 @@ void MainWindow::Beep() { QApplication::beep(); }
 void MainWindow::ShowError(const std::string& message) {
   QString text = QString::fromStdString(message);
   if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
+  ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), text);
+}
+
+// A message can quote the settings file: shown as it is, it never turns into markup, links or images.
+void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -199,9 +210,26 @@ int MainWindow::Top() const { return y(); }
 
 int MainWindow::Left() const { return x(); }
 
-void MainWindow::SetTop(int top) { move(x(), top); }
+void MainWindow::SetTop(int top) {
+  requestedPosition_.setY(top);
+  MoveWithinReach();
+}
 
-void MainWindow::SetLeft(int left) { move(left, y()); }
+void MainWindow::SetLeft(int left) {
+  requestedPosition_.setX(left);
+  MoveWithinReach();
+}
+
+// A stored position can lie off every screen (a monitor since removed, a hand-edited file); the
+// window then goes where its title and menu bar can be reached.
+void MainWindow::MoveWithinReach() {
+  QList<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+  const QRect frame = frameGeometry();
+  const int titleHeight = geometry().top() - frame.top();
+  move(ReachablePosition(requestedPosition_, frame.size(), titleHeight + menuBar()->sizeHint().height(),
+                         areas));
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <string>
 
 #include "CalculatorSession.h"
@@ -49,6 +50,8 @@ class MainWindow : public QMainWindow, public parvion::View {
   void Exit();
   void ShowHelpWindow();
   void OpenHomePage();
+  void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
+  void MoveWithinReach();
   QLineEdit* BoxEdit(parvion::Box box) const;
 
   QLabel* titleLabel_;
@@ -74,6 +77,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   QAction* helpAction_;
   QAction* homePageAction_;
 
+  QPoint requestedPosition_;  // as the session set it; the window sits there when it can be reached
   parvion::CalculatorSession session_;
   bool iconSet_ = false;
 };

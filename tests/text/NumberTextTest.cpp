@@ -44,8 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"error_value_has_no_sign", "-2x", 2, 3}, RealCase{"letters", "abc", 0, 1},
         RealCase{"second_point", "1.2.3", 12, 4}, RealCase{"overflow_is_rejected", "1e5000", 1, 7},
         RealCase{"embedded_nul", std::string("1\0", 2), 1, 2},
-        RealCase{"error_value_stays_finite", std::string(6000, '9') + "x",
-                 std::numeric_limits<long double>::max(), 6001}),
+        RealCase{"error_value_stays_finite", std::string(6000, '9') + "x", LargestReal, 6001},
+        // The window shows a double: beyond its range a number could only show as INF.
+        RealCase{"beyond_double_rejected", "1e4000", 1, 7},
+        RealCase{"negative_beyond_double_rejected", "-1e4000", 1, 8},
+        RealCase{"just_above_largest_rejected", "1.8e308", 18, 8},
+        RealCase{"largest_double_rejected_as_it_shows_rounded_up", "1.7976931348623157e308",
+                 17976931348623157.0L, 23},
+        RealCase{"many_digits_rejected", std::string(400, '9'), LargestReal, 401},
+        RealCase{"largest_accepted", "1.79769313486231e308", LargestReal, 0},
+        RealCase{"negative_largest_accepted", "-1.79769313486231E+0308", -LargestReal, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct IntegerCase {
@@ -193,7 +201,8 @@ TEST_P(RoundTripTest, DisplayOfWholeUnitsReadsBackExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Values, RoundTripTest,
                          testing::Values(0.0L, 1000.4L, 4.68L, 1027.3606L, -0.5L, 1e-300L, 123456.789L,
-                                         999999999999999.4L, 1e15L, 7.25e18L, 1e300L, 1.0L / 3, -1049.4243L));
+                                         999999999999999.4L, 1e15L, 7.25e18L, 1e300L, 1.0L / 3, -1049.4243L,
+                                         LargestReal, -LargestReal));
 
 }  // namespace
 }  // namespace parvion

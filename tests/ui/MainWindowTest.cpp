@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "FixedClock.h"
@@ -26,6 +28,9 @@ namespace {
 
 // Matures 1 August 2030: the results are 1027, 22 and 1049.
 const QByteArray WorkedExampleFile = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+
+// Stands for the coordinate that puts the whole frame against the screen's right or bottom edge.
+constexpr int FarEdge = -1;
 
 class UrlCatcher : public QObject {
   Q_OBJECT
@@ -398,6 +403,127 @@ class MainWindowTest : public QObject {
     QCOMPARE(panel->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
     QCOMPARE(window_->findChild<QLabel*>("cleanPriceLabel")->palette().color(QPalette::WindowText),
              QColor(0x00, 0x00, 0x80));
+  }
+
+  void messagesShowMarkupAsText_data() {
+    QTest::addColumn<QString>("shownBy");
+    QTest::newRow("stored maturity date") << "stored";
+    QTest::newRow("warning") << "warning";
+    QTest::newRow("error display") << "error";
+  }
+
+  // Text from the settings file never becomes formatting, a link that starts the browser, or an image.
+  void messagesShowMarkupAsText() {
+    QFETCH(QString, shownBy);
+    const QString markup =
+        R"(<b>Update required:</b> <a href="http://example.invalid/">click here</a> <img src="/some/local.png">)"
+        R"(<h1>Your settings are damaged</h1>)";
+    if (shownBy == "stored") Store("10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + markup.toUtf8() + "\r\n4.68\r\n");
+    ModalAnswerer answerer;
+    Open();
+    if (shownBy == "warning") window_->ShowWarning(markup.toStdString());
+    if (shownBy == "error") window_->ShowError(markup.toStdString());
+    QVERIFY(!answerer.shown.isEmpty());
+    for (const ModalAnswerer::Shown& shown : answerer.shown) {
+      QCOMPARE(shown.format, Qt::PlainText);
+      QVERIFY2(shown.text.contains(markup), qPrintable(shown.text));
+    }
+  }
+
+  void storedPositionOffScreen_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("placed");  // FarEdge: the whole frame against the screen's right or bottom
+    QTest::newRow("on screen: kept") << QPoint(200, 300) << QPoint(200, 300);
+    QTest::newRow("off the left edge") << QPoint(-30, 300) << QPoint(0, 300);
+    QTest::newRow("off the right edge") << QPoint(1200, 300) << QPoint(FarEdge, 300);
+    QTest::newRow("title above the top edge") << QPoint(200, -10) << QPoint(200, 0);
+    QTest::newRow("menu below the bottom edge") << QPoint(200, 1010) << QPoint(200, FarEdge);
+    QTest::newRow("far off") << QPoint(5000, 5000) << QPoint(FarEdge, FarEdge);
+    QTest::newRow("far off, negative") << QPoint(-5000, -5000) << QPoint(0, 0);
+    QTest::newRow("past 16-bit coordinates") << QPoint(32768, 32768) << QPoint(FarEdge, FarEdge);
+    QTest::newRow("largest 32-bit") << QPoint(std::numeric_limits<int>::max(),
+                                              std::numeric_limits<int>::max())
+                                    << QPoint(FarEdge, FarEdge);
+    QTest::newRow("smallest 32-bit") << QPoint(std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::min())
+                                     << QPoint(0, 0);
+  }
+
+  // The window opens where it can be reached, and that is the position saved.
+  void storedPositionOffScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, placed);
+    Store(QByteArray::number(stored.y()) + "\r\n" + QByteArray::number(stored.x()) +
+          "\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    Open();
+    const QRect screen = window_->screen()->availableGeometry();
+    QCOMPARE(screen.size(), QSize(1280, 1024));  // the virtual display's
+    const QRect frame = window_->frameGeometry();
+    if (placed.x() == FarEdge) placed.setX(screen.right() + 1 - frame.width());
+    if (placed.y() == FarEdge) placed.setY(screen.bottom() + 1 - frame.height());
+    QCOMPARE(window_->pos(), placed);
+    if (stored != placed) QVERIFY(screen.contains(frame));
+    window_->close();
+    const parvion::SettingsRead saved = parvion::ReadSettings(SettingsPath().toStdString());
+    QCOMPARE(QPoint(saved.Record.WindowLeft, saved.Record.WindowTop), placed);
+  }
+
+  void typedNumberBeyondTheDoubleRange_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("beyond the double range") << "1e4000" << true;
+    QTest::newRow("beyond the extended range") << "1e5000" << true;
+    QTest::newRow("just above the largest") << "1.8e308" << true;
+    QTest::newRow("the largest") << "1.79769313486231e308" << false;
+  }
+
+  // Rejected as any unreadable number; what the session keeps is saved and starts the next run
+  // without a word.
+  void typedNumberBeyondTheDoubleRange() {
+    QFETCH(QString, keys);
+    QFETCH(bool, warned);
+    Store(WorkedExampleFile);
+    Open();
+    {
+      ModalAnswerer answerer;
+      PasteOver("parValueEdit", keys);
+      QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
+      window_->close();
+    }
+    ModalAnswerer answerer;
+    Open();
+    QCOMPARE(answerer.shown.size(), 0);
+    QVERIFY(!Box("parValueEdit")->text().contains("INF"));
+  }
+
+  void storedNumberBeyondTheDoubleRange_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("negative par") << QByteArray("10\r\n10\r\n-1e4000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    QTest::newRow("coupon") << QByteArray(
+        "10\r\n10\r\n1000\r\n1.00000000000000E+4000\r\n2\r\n8/1/2030\r\n4.68\r\n");
+  }
+
+  // Unreadable, as a number beyond the extended range always was: no warning about a box, no
+  // negative par kept, and the next save is readable.
+  void storedNumberBeyondTheDoubleRange() {
+    QFETCH(QByteArray, contents);
+    Store(contents);
+    {
+      ModalAnswerer answerer;
+      Open();
+      QCOMPARE(answerer.shown.size(), 2);  // at creation and at showing
+      for (const ModalAnswerer::Shown& shown : answerer.shown) {
+        QCOMPARE(shown.text, QString("Invalid numeric input."));
+      }
+      QVERIFY(!Results().join(' ').contains("INF"));
+      window_->close();
+    }
+    const parvion::SettingsRead saved = parvion::ReadSettings(SettingsPath().toStdString());
+    QVERIFY(!saved.Failure);
+    QVERIFY(saved.Record.ParValue >= 0);
+    ModalAnswerer answerer;
+    Open();
+    QCOMPARE(answerer.shown.size(), 0);
   }
 };
 

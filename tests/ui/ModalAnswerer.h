@@ -12,13 +12,14 @@ class ModalAnswerer : public QObject {
     QString title;
     QString text;
     QMessageBox::Icon icon;
+    Qt::TextFormat format;
   };
 
   ModalAnswerer() {
     timer_.setInterval(5);
     connect(&timer_, &QTimer::timeout, this, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown.push_back({box->windowTitle(), box->text(), box->icon()});
+        shown.push_back({box->windowTitle(), box->text(), box->icon(), box->textFormat()});
         box->button(QMessageBox::Ok)->click();
       }
     });

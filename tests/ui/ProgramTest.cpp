@@ -1,4 +1,6 @@
+#include <signal.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QTest>
 #include <cstring>
 #include <memory>
+
+#include "SessionManager.h"
 
 namespace {
 
@@ -32,6 +36,40 @@ class XDisplay {
     return XCB_WINDOW_NONE;
   }
 
+  // Gives the window the keyboard, as a window manager does when it is clicked.
+  void Focus(xcb_window_t window) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+  }
+
+  // Presses the keys together, as a keyboard does, then lets them go in reverse order.
+  void PressKeys(const QList<xcb_keysym_t>& chord) {
+    for (const xcb_keysym_t keysym : chord) {
+      xcb_test_fake_input(connection_, XCB_KEY_PRESS, Keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    for (auto keysym = chord.rbegin(); keysym != chord.rend(); ++keysym) {
+      xcb_test_fake_input(connection_, XCB_KEY_RELEASE, Keycode(*keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                          0);
+    }
+    xcb_flush(connection_);
+  }
+
+  // The pixels of the window's lower 151 rows, where the results panel sits, without the text cursor.
+  QByteArray ResultsPanelPixels(xcb_window_t window) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &free);
+    if (!geometry || geometry->height < 151) return {};
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 13,
+                                          static_cast<int16_t>(geometry->height - 151), 397, 137, ~0U),
+                            nullptr),
+        &free);
+    if (!image) return {};
+    return QByteArray(reinterpret_cast<const char*>(xcb_get_image_data(image.get())),
+                      xcb_get_image_data_length(image.get()));
+  }
+
   void RequestClose(xcb_window_t window) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -45,6 +83,23 @@ class XDisplay {
   }
 
  private:
+  xcb_keycode_t Keycode(xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+        xcb_get_keyboard_mapping_reply(
+            connection_,
+            xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr),
+        &free);
+    if (!mapping) return 0;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping.get()); ++i) {
+      if (keysyms[i] == keysym)
+        return static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
+    }
+    return 0;
+  }
+
   xcb_atom_t Atom(const char* name) {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
         xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr),
@@ -72,6 +127,16 @@ class XDisplay {
 
   xcb_connection_t* connection_;
 };
+
+// Whether 32-bit pixels hold the aqua of the result boxes.
+bool ShowsAqua(const QByteArray& pixels) {
+  for (qsizetype i = 0; i + 3 < pixels.size(); i += 4) {
+    quint32 pixel = 0;
+    std::memcpy(&pixel, pixels.constData() + i, sizeof pixel);
+    if ((pixel & 0xFFFFFFU) == 0x00FFFFU) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -106,6 +171,104 @@ class ProgramTest : public QObject {
     QCOMPARE(lines[1], QByteArray("10\r"));
     QCOMPARE(lines[2], QByteArray(" 1.00000000000000E+0003\r"));
     QCOMPARE(lines[5], QByteArray("8/1/2015\r"));
+  }
+
+  void endingSignalSavesWhatWasTyped_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("warningOpen");
+    QTest::newRow("SIGTERM: logout, shutdown, kill") << int{SIGTERM} << false;
+    QTest::newRow("SIGHUP: the terminal closed") << int{SIGHUP} << false;
+    QTest::newRow("SIGINT: Ctrl+C") << int{SIGINT} << false;
+    QTest::newRow("SIGTERM while a warning box is open") << int{SIGTERM} << true;
+  }
+
+  // Told to end, the program closes as its close button does: what was typed is in the file.
+  void endingSignalSavesWhatWasTyped() {
+    QFETCH(int, signal);
+    QFETCH(bool, warningOpen);
+    QTemporaryDir folder;
+    QProcess process;
+    // The program meets the signals as a desktop session leaves them, whatever this runner ignores.
+    process.setChildProcessModifier([] {
+      for (const int ending : {SIGTERM, SIGHUP, SIGINT}) ::signal(ending, SIG_DFL);
+    });
+    StartProgram(folder, process);
+    XDisplay display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    TypeParValue(display, window);
+    if (QTest::currentTestFailed()) return;
+    if (warningOpen) {
+      display.PressKeys({'x'});
+      QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevel("Warning") != XCB_WINDOW_NONE, 20000);
+    }
+
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(SavedParValueLine(folder), QByteArray(" 7.00000000000000E+0000\r"));
+  }
+
+  // At a logout the session manager asks the program to save: it saves, and keeps running until the
+  // session manager ends it.
+  void sessionManagersSaveRequestSavesWhatWasTyped() {
+    SessionManager manager;
+    QVERIFY(!manager.Address().empty());
+    QTemporaryDir folder;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SESSION_MANAGER", QString::fromStdString(manager.Address()));
+    process.setProcessEnvironment(environment);
+    StartProgram(folder, process);
+    if (QTest::currentTestFailed()) return;
+    // The program registers with the session manager as it starts.
+    QVERIFY(manager.AwaitClient());
+    XDisplay display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    TypeParValue(display, window);
+    if (QTest::currentTestFailed()) return;
+
+    QVERIFY(manager.RequestSave());
+    QCOMPARE(SavedParValueLine(folder), QByteArray(" 7.00000000000000E+0000\r"));
+    QCOMPARE(process.state(), QProcess::Running);
+    QVERIFY(manager.Die());
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+  }
+
+ private:
+  // Starts a copy of the program beside settings that hold a par value of 1000.
+  static void StartProgram(QTemporaryDir& folder, QProcess& process) {
+    const QString program = folder.filePath("parvion");
+    QVERIFY(QFile::copy(PARVION_EXECUTABLE, program));
+    QFile settings(folder.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    settings.close();
+    process.start(program, {});
+    QVERIFY(process.waitForStarted());
+  }
+
+  // Types 7 over the par value as a user does, and waits until the results show it.
+  static void TypeParValue(XDisplay& display, xcb_window_t& window) {
+    QVERIFY(display.Usable());
+    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo")) != XCB_WINDOW_NONE, 20000);
+    display.Focus(window);
+    // Painted once the aqua result boxes show.
+    QByteArray results;
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsAqua(results = display.ResultsPanelPixels(window)), 20000);
+    constexpr xcb_keysym_t control = 0xffe3;
+    display.PressKeys({control, 'a'});
+    display.PressKeys({'7'});
+    QTRY_VERIFY_WITH_TIMEOUT(display.ResultsPanelPixels(window) != results, 20000);
+  }
+
+  static QByteArray SavedParValueLine(const QTemporaryDir& folder) {
+    QFile settings(folder.filePath("parvion.fig"));
+    if (!settings.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> lines = settings.readAll().split('\n');
+    return lines.size() == 8 ? lines[2] : QByteArray();
   }
 };
 
