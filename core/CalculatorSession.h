@@ -42,6 +42,8 @@ class CalculatorSession {
   void MarketRateChanged();
   // What the window calls for a change of an input box's text, whatever its source.
   void BoxChanged(Box box);
+  // Also when the desktop session asks the program to save without closing.
+  void SaveSettings();
 
   const SessionValues& Values() const { return values_; }
 
@@ -49,7 +51,6 @@ class CalculatorSession {
   // Sets a box's text; when it changes, runs that box's change handler before returning.
   void SetBox(Box box, const std::string& text);
   void LoadSettings();
-  void SaveSettings();
   void Recalculate();
   void RealChange(Box box, long double& value, const char* warning);
 
