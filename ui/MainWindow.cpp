@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -150,13 +151,14 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   setTabOrder(paymentFrequencyEdit_, maturityDateEdit_);
   setTabOrder(maturityDateEdit_, marketRateEdit_);
 
-  // Only what the user types comes in here; the session runs the handlers for its own changes.
-  connect(parValueEdit_, &QLineEdit::textEdited, this, [this] { session_.ParValueChanged(); });
-  connect(couponRateEdit_, &QLineEdit::textEdited, this, [this] { session_.CouponRateChanged(); });
-  connect(paymentFrequencyEdit_, &QLineEdit::textEdited, this,
+  // Every change the user makes, by keyboard, mouse, undo or assistive technology, comes in here;
+  // SetBoxText holds back the signal for the program's own changes, whose handlers the session runs.
+  connect(parValueEdit_, &QLineEdit::textChanged, this, [this] { session_.ParValueChanged(); });
+  connect(couponRateEdit_, &QLineEdit::textChanged, this, [this] { session_.CouponRateChanged(); });
+  connect(paymentFrequencyEdit_, &QLineEdit::textChanged, this,
           [this] { session_.PaymentFrequencyChanged(); });
-  connect(maturityDateEdit_, &QLineEdit::textEdited, this, [this] { session_.MaturityDateChanged(); });
-  connect(marketRateEdit_, &QLineEdit::textEdited, this, [this] { session_.MarketRateChanged(); });
+  connect(maturityDateEdit_, &QLineEdit::textChanged, this, [this] { session_.MaturityDateChanged(); });
+  connect(marketRateEdit_, &QLineEdit::textChanged, this, [this] { session_.MarketRateChanged(); });
 
   // Resizable by a few pixels only.
   const int menuHeight = menuBar()->sizeHint().height();
@@ -171,7 +173,9 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
 std::string MainWindow::GetBoxText(Box box) const { return BoxEdit(box)->text().toStdString(); }
 
 void MainWindow::SetBoxText(Box box, const std::string& text) {
-  BoxEdit(box)->setText(QString::fromStdString(text));
+  QLineEdit* edit = BoxEdit(box);
+  const QSignalBlocker programChange(edit);
+  edit->setText(QString::fromStdString(text));
 }
 
 void MainWindow::SelectAllText(Box box) { BoxEdit(box)->selectAll(); }
