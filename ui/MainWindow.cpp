@@ -62,6 +62,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, cons
   return edit;
 }
 
+// Selected from the end back to the start, so that a text too long for its box shows its start.
+void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
+
 std::string SettingsBesideExecutable() {
   return parvion::SettingsPathFor(QCoreApplication::applicationFilePath().toStdString());
 }
@@ -176,9 +179,11 @@ void MainWindow::SetBoxText(Box box, const std::string& text) {
   QLineEdit* edit = BoxEdit(box);
   const QSignalBlocker programChange(edit);
   edit->setText(QString::fromStdString(text));
+  // A fixed-width box shows the start of a text too long for it, as a figure is read.
+  edit->setCursorPosition(0);
 }
 
-void MainWindow::SelectAllText(Box box) { BoxEdit(box)->selectAll(); }
+void MainWindow::SelectAllText(Box box) { SelectWholeText(BoxEdit(box)); }
 
 void MainWindow::SetBoxColor(Box box, BoxColor color) {
   SetColor(BoxEdit(box), QPalette::Base,
@@ -210,7 +215,11 @@ void MainWindow::SetLeft(int left) { move(left, y()); }
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Restoring from the task bar is spontaneous and reloads nothing.
-  if (!event->spontaneous()) session_.WindowShown();
+  if (event->spontaneous()) return;
+  session_.WindowShown();
+  // The box that has focus as the window appears counts as entered: typing replaces its text.
+  parValueEdit_->setFocus();
+  SelectWholeText(parValueEdit_);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

@@ -391,6 +391,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->centralWidget()->size(), QSize(424, 442));
   }
 
+  void typingAtStartUpReplacesTheParValue() {
+    Store(WorkedExampleFile);
+    Open();
+    // Activated by hand: no window manager runs under the virtual display to do it.
+    QApplication::setActiveWindow(window_.get());
+    QTRY_VERIFY(window_->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), Box("parValueEdit"));
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QCOMPARE(Box("parValueEdit")->text(), QString("5"));
+    QCOMPARE(Results(), QStringList({"5", "0", "5"}));  // the worked example's at par 5
+  }
+
   // Each change below ends on a text the session warns about once per handler call.
   void everyUserChangeRunsTheHandlerOnce_data() {
     QTest::addColumn<QTestEventList>("events");
@@ -487,6 +499,20 @@ class MainWindowTest : public QObject {
     window_->SetBoxText(parvion::Box::CouponRate, "7");
     QCOMPARE(Box("couponRateEdit")->text(), QString("7"));
     QCOMPARE(changes.count(), 0);
+  }
+
+  // Par 99,999,999,999,999 in the worked example: a clean price of 102,736,063,742,599.
+  void longTextsShowTheirStart() {
+    Store("10\r\n10\r\n99999999999999\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    Open();
+    QCOMPARE(Box("cleanPriceEdit")->text(), QString("102736063742599"));
+    TypeOver("couponRateEdit", "5.25");  // the results set once more
+    for (const char* name : {"parValueEdit", "cleanPriceEdit", "accruedInterestEdit", "dirtyPriceEdit"})
+      QVERIFY2(Box(name)->cursorPosition() == 0, name);
+    QLineEdit* clean = Box("cleanPriceEdit");
+    QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), clean->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(clean, &event);
+    QVERIFY2(QToolTip::text().startsWith("102736063742599."), qPrintable(QToolTip::text()));
   }
 
   void colours() {
