@@ -35,6 +35,7 @@ HelpWindow::HelpWindow(QWidget* parent)
   instructions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QPalette palette = instructions_->palette();
   palette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
+  palette.setColor(QPalette::Text, Qt::black);
   instructions_->setPalette(palette);
 }
 

@@ -55,7 +55,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, cons
   edit->setObjectName(name);
   edit->setGeometry(geometry);
   edit->setFont(ArialBold(16));
+  // The text colour is fixed with the background, so a dark desktop's light text never lands on white.
   SetColor(edit, QPalette::Base, Qt::white);
+  SetColor(edit, QPalette::Text, Qt::black);
   label->setBuddy(edit);
   static const QRegularExpression leaders(R"(\.{2,}[$%]?)");
   edit->setAccessibleName(label->text().replace(leaders, " ").simplified());
