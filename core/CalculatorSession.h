@@ -25,7 +25,7 @@ struct SessionValues {
 };
 
 // The logic of the main window. It reaches the window only through View; the window calls the
-// change handlers for text the user types, and the session runs them itself for text it sets.
+// change handlers for each change the user makes, and the session runs them itself for text it sets.
 class CalculatorSession {
  public:
   // The session keeps the clock by reference: a temporary one would dangle.

@@ -16,7 +16,10 @@ HelpWindow::HelpWindow(QWidget* parent)
   setAutoFillBackground(true);
   // The help window never keeps the program running once the calculator has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
-  QFont font("MS Sans Serif");
+  // The designed face where the system has it; else Liberation Sans, installed with the program,
+  // whose 13 px lines each fit the memo's width and all 41 its height.
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Liberation Sans"});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(13);
   setFont(font);
@@ -25,11 +28,14 @@ HelpWindow::HelpWindow(QWidget* parent)
   instructions_->setGeometry(14, 15, 417, 634);
   instructions_->setReadOnly(true);
   instructions_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Keyboard selection stays, for screen readers that follow it, but no caret suggests editing.
+  instructions_->setCursorWidth(0);
   instructions_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   instructions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   instructions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QPalette palette = instructions_->palette();
   palette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
+  palette.setColor(QPalette::Text, Qt::black);
   instructions_->setPalette(palette);
 }
 

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -56,12 +57,17 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, cons
   edit->setObjectName(name);
   edit->setGeometry(geometry);
   edit->setFont(ArialBold(16));
+  // The text colour is fixed with the background, so a dark desktop's light text never lands on white.
   SetColor(edit, QPalette::Base, Qt::white);
+  SetColor(edit, QPalette::Text, Qt::black);
   label->setBuddy(edit);
   static const QRegularExpression leaders(R"(\.{2,}[$%]?)");
   edit->setAccessibleName(label->text().replace(leaders, " ").simplified());
   return edit;
 }
+
+// Selected from the end back to the start, so that a text too long for its box shows its start.
+void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
 
 std::string SettingsBesideExecutable() {
   return parvion::SettingsPathFor(QCoreApplication::applicationFilePath().toStdString());
@@ -152,13 +158,14 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   setTabOrder(paymentFrequencyEdit_, maturityDateEdit_);
   setTabOrder(maturityDateEdit_, marketRateEdit_);
 
-  // Only what the user types comes in here; the session runs the handlers for its own changes.
-  connect(parValueEdit_, &QLineEdit::textEdited, this, [this] { session_.ParValueChanged(); });
-  connect(couponRateEdit_, &QLineEdit::textEdited, this, [this] { session_.CouponRateChanged(); });
-  connect(paymentFrequencyEdit_, &QLineEdit::textEdited, this,
+  // Every change the user makes, by keyboard, mouse, undo or assistive technology, comes in here;
+  // SetBoxText holds back the signal for the program's own changes, whose handlers the session runs.
+  connect(parValueEdit_, &QLineEdit::textChanged, this, [this] { session_.ParValueChanged(); });
+  connect(couponRateEdit_, &QLineEdit::textChanged, this, [this] { session_.CouponRateChanged(); });
+  connect(paymentFrequencyEdit_, &QLineEdit::textChanged, this,
           [this] { session_.PaymentFrequencyChanged(); });
-  connect(maturityDateEdit_, &QLineEdit::textEdited, this, [this] { session_.MaturityDateChanged(); });
-  connect(marketRateEdit_, &QLineEdit::textEdited, this, [this] { session_.MarketRateChanged(); });
+  connect(maturityDateEdit_, &QLineEdit::textChanged, this, [this] { session_.MaturityDateChanged(); });
+  connect(marketRateEdit_, &QLineEdit::textChanged, this, [this] { session_.MarketRateChanged(); });
   // The desktop session is ending: save as a close would; the session manager ends the run after.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
@@ -176,10 +183,14 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
 std::string MainWindow::GetBoxText(Box box) const { return BoxEdit(box)->text().toStdString(); }
 
 void MainWindow::SetBoxText(Box box, const std::string& text) {
-  BoxEdit(box)->setText(QString::fromStdString(text));
+  QLineEdit* edit = BoxEdit(box);
+  const QSignalBlocker programChange(edit);
+  edit->setText(QString::fromStdString(text));
+  // A fixed-width box shows the start of a text too long for it, as a figure is read.
+  edit->setCursorPosition(0);
 }
 
-void MainWindow::SelectAllText(Box box) { BoxEdit(box)->selectAll(); }
+void MainWindow::SelectAllText(Box box) { SelectWholeText(BoxEdit(box)); }
 
 void MainWindow::SetBoxColor(Box box, BoxColor color) {
   SetColor(BoxEdit(box), QPalette::Base,
@@ -234,7 +245,11 @@ void MainWindow::MoveWithinReach() {
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Restoring from the task bar is spontaneous and reloads nothing.
-  if (!event->spontaneous()) session_.WindowShown();
+  if (event->spontaneous()) return;
+  session_.WindowShown();
+  // The box that has focus as the window appears counts as entered: typing replaces its text.
+  parValueEdit_->setFocus();
+  SelectWholeText(parValueEdit_);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 
-// The calculator window: it lays out the boxes, forwards each typed change to the session,
+// The calculator window: it lays out the boxes, forwards each change the user makes to the session,
 // and carries out what the session asks of it through View.
 class MainWindow : public QMainWindow, public parvion::View {
   Q_OBJECT

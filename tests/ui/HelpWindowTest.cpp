@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
 
 #include "HelpWindow.h"
 
@@ -62,6 +65,65 @@ class HelpWindowTest : public QObject {
     for (QWidget* widget : QApplication::topLevelWidgets())
       helpWindows += qobject_cast<HelpWindow*>(widget) ? 1 : 0;
     QCOMPARE(helpWindows, 1);
+  }
+
+  // In the face the system resolved: each line on one row, and all 41 rows in view.
+  void everyLineFitsTheMemo() {
+    HelpWindow help;
+    help.ShowHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    auto* memo = help.findChild<QPlainTextEdit*>("instructions");
+    const QString face = QFontInfo(memo->font()).family();
+
+    const QFontMetricsF metrics(memo->font());
+    const qreal margin = memo->document()->documentMargin();
+    const qreal width = memo->viewport()->width() - 2 * margin;
+    const qreal height = memo->viewport()->height() - 2 * margin;
+    const QStringList lines = HelpWindow::Text().split('\n');
+    for (const QString& line : lines) {
+      QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(QString("%1: %2 px of %3 for '%4'")
+                                                                        .arg(face)
+                                                                        .arg(metrics.horizontalAdvance(line))
+                                                                        .arg(width)
+                                                                        .arg(line)));
+    }
+    QVERIFY2(
+        lines.size() * metrics.lineSpacing() <= height,
+        qPrintable(
+            QString("%1: 41 lines need %2 px of %3").arg(face).arg(41 * metrics.lineSpacing()).arg(height)));
+
+    // As laid out: no line wraps, and the last one is in view.
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+      QVERIFY2(block.lineCount() == 1, qPrintable(block.text()));
+    const QRect last = memo->cursorRect(QTextCursor(memo->document()->lastBlock()));
+    QVERIFY2(last.bottom() < memo->viewport()->height(), qPrintable(QString::number(last.bottom())));
+  }
+
+  // The memo has focus and its cursor stands at the empty first line, where a caret would show.
+  void showsNoCaretButCopiesFromTheKeyboard() {
+    HelpWindow help;
+    help.ShowHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    // Activated by hand: no window manager runs under the virtual display to do it.
+    QApplication::setActiveWindow(&help);
+    QTRY_VERIFY(help.isActiveWindow());
+    auto* memo = help.findChild<QPlainTextEdit*>("instructions");
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    memo->moveCursor(QTextCursor::Start);
+
+    const QImage shown = memo->viewport()->grab().toImage();
+    const QRect caret = memo->cursorRect().adjusted(-2, 0, 2, 0) & shown.rect();
+    QVERIFY(!caret.isEmpty());
+    for (int y = caret.top(); y <= caret.bottom(); ++y) {
+      for (int x = caret.left(); x <= caret.right(); ++x)
+        QVERIFY2(shown.pixelColor(x, y) == QColor(0xC0, 0xDC, 0xC0),
+                 qPrintable(QString("%1,%2").arg(x).arg(y)));
+    }
+
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), HelpWindow::Text());
   }
 };
 

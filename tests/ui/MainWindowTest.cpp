@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -392,6 +394,130 @@ class MainWindowTest : public QObject {
       QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= geometry.width() + 1, qPrintable(name));
     }
     QCOMPARE(window_->centralWidget()->size(), QSize(424, 442));
+  }
+
+  void typingAtStartUpReplacesTheParValue() {
+    Store(WorkedExampleFile);
+    Open();
+    // Activated by hand: no window manager runs under the virtual display to do it.
+    QApplication::setActiveWindow(window_.get());
+    QTRY_VERIFY(window_->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), Box("parValueEdit"));
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QCOMPARE(Box("parValueEdit")->text(), QString("5"));
+    QCOMPARE(Results(), QStringList({"5", "0", "5"}));  // the worked example's at par 5
+  }
+
+  // Each change below ends on a text the session warns about once per handler call.
+  void everyUserChangeRunsTheHandlerOnce_data() {
+    QTest::addColumn<QTestEventList>("events");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QStringList>("results");
+    // The worked example's results (1027.36, 22.06 and 1049.42 at par 1000) scale with the par value:
+    // par 7 gives 7.19, 0.15 and 7.35.
+    const QStringList forParSeven = {"7", "0", "7"};
+    const QStringList forParZero = {"0", "0", "0"};
+    const QStringList forParThousand = {"1027", "22", "1049"};
+    QTestEventList typed;
+    typed.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+    typed.addKeyClicks("7x");
+    QTest::newRow("typed over") << typed << "7x" << 1 << forParSeven;
+    QTestEventList pasted;
+    pasted.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+    pasted.addKeyClick(Qt::Key_V, Qt::ControlModifier);
+    QTest::newRow("pasted over") << pasted << "7x" << 1 << forParSeven;
+    QTestEventList undone = pasted;
+    undone.addKeyClick(Qt::Key_Z, Qt::ControlModifier);
+    QTest::newRow("paste undone") << undone << "1000" << 1 << forParThousand;
+    QTestEventList redone = undone;
+    redone.addKeyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("undo redone") << redone << "7x" << 2 << forParSeven;
+    QTestEventList deleted;
+    deleted.addKeyClick(Qt::Key_Home);
+    deleted.addKeyClick(Qt::Key_Delete);
+    QTest::newRow("first digit deleted") << deleted << "000" << 0 << forParZero;
+  }
+
+  void everyUserChangeRunsTheHandlerOnce() {
+    QFETCH(QTestEventList, events);
+    QFETCH(QString, shown);
+    QFETCH(int, warnings);
+    QFETCH(QStringList, results);
+    Store(WorkedExampleFile);
+    Open();
+    QApplication::clipboard()->setText("7x");
+    ModalAnswerer answerer;
+    Box("parValueEdit")->setFocus();
+    events.simulate(Box("parValueEdit"));
+    QCOMPARE(Box("parValueEdit")->text(), shown);
+    QCOMPARE(answerer.shown.size(), warnings);
+    QCOMPARE(Results(), results);
+  }
+
+  // What a screen reader or voice control does through the accessibility interface: replace, insert
+  // or delete. Results: the worked example's scaled with the par value.
+  void assistiveTechnologyChangeRecalculates_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("text set") << 0 << 4 << "2000"
+                              << "2000" << 0 << QStringList{"2055", "44", "2099"};
+    QTest::newRow("bad text set") << 0 << 4 << "7x"
+                                  << "7x" << 1 << QStringList{"7", "0", "7"};
+    QTest::newRow("digit inserted") << 0 << 0 << "2"
+                                    << "21000" << 0 << QStringList{"21575", "463", "22038"};
+    QTest::newRow("digit deleted") << 0 << 1 << ""
+                                   << "000" << 0 << QStringList{"0", "0", "0"};
+  }
+
+  void assistiveTechnologyChangeRecalculates() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(int, warnings);
+    QFETCH(QStringList, results);
+    Store(WorkedExampleFile);
+    Open();
+    ModalAnswerer answerer;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Box("parValueEdit"));
+    QVERIFY(box && box->editableTextInterface());
+    if (text.isEmpty())
+      box->editableTextInterface()->deleteText(start, end);
+    else if (start == end)
+      box->editableTextInterface()->insertText(start, text);
+    else
+      box->editableTextInterface()->replaceText(start, end, text);
+    QCOMPARE(Box("parValueEdit")->text(), shown);
+    QCOMPARE(answerer.shown.size(), warnings);
+    QCOMPARE(Results(), results);
+  }
+
+  // The session runs the handler itself after its own changes; the box must not run it again.
+  void programChangeRaisesNoSignal() {
+    Open();
+    QSignalSpy changes(Box("couponRateEdit"), &QLineEdit::textChanged);
+    window_->SetBoxText(parvion::Box::CouponRate, "7");
+    QCOMPARE(Box("couponRateEdit")->text(), QString("7"));
+    QCOMPARE(changes.count(), 0);
+  }
+
+  // Par 99,999,999,999,999 in the worked example: a clean price of 102,736,063,742,599.
+  void longTextsShowTheirStart() {
+    Store("10\r\n10\r\n99999999999999\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    Open();
+    QCOMPARE(Box("cleanPriceEdit")->text(), QString("102736063742599"));
+    TypeOver("couponRateEdit", "5.25");  // the results set once more
+    for (const char* name : {"parValueEdit", "cleanPriceEdit", "accruedInterestEdit", "dirtyPriceEdit"})
+      QVERIFY2(Box(name)->cursorPosition() == 0, name);
+    QLineEdit* clean = Box("cleanPriceEdit");
+    QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), clean->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(clean, &event);
+    QVERIFY2(QToolTip::text().startsWith("102736063742599."), qPrintable(QToolTip::text()));
   }
 
   void colours() {

@@ -1,0 +1,63 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "DarkPalette.h"
+#include "FixedClock.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
+
+namespace {
+
+bool Save(QWidget& window, const QString& path) {
+  if (!QTest::qWaitForWindowExposed(&window) || !window.grab().save(path)) {
+    std::fprintf(stderr, "could not take %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+// Takes the README's pictures of the windows: the calculator on a light and on a dark desktop, and
+// the help window. The day and the inputs are fixed, so a picture changes only when a window does.
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder for the pictures>\n", argv[0]);
+    return 2;
+  }
+  const QDir pictures(argv[1]);
+  QTemporaryDir work;
+  const QString settingsPath = work.filePath("parvion.fig");
+  QFile settings(settingsPath);
+  // The worked example: matures 1 August 2030, valued on 1 January 2025.
+  if (!settings.open(QIODevice::WriteOnly) ||
+      settings.write("0\r\n0\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n") < 0)
+    return 1;
+  settings.close();
+  const parvion::FixedClock clock;
+
+  bool saved = true;
+  {
+    MainWindow calculator(settingsPath.toStdString(), clock);
+    calculator.show();
+    saved &= Save(calculator, pictures.filePath("screenshot.png"));
+  }
+  {
+    HelpWindow help;
+    help.ShowHelp();
+    saved &= Save(help, pictures.filePath("help.png"));
+  }
+  QApplication::setPalette(DarkPalette());
+  {
+    MainWindow calculator(settingsPath.toStdString(), clock);
+    calculator.show();
+    saved &= Save(calculator, pictures.filePath("screenshot-dark.png"));
+  }
+  return saved ? 0 : 1;
+}

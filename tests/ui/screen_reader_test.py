@@ -1,0 +1,168 @@
+"""The built program driven through AT-SPI, as a screen reader or voice control drives it.
+
+Usage: screen_reader_test.py PROGRAM, on an X display. The test starts its own D-Bus session with
+a private runtime folder, so that its accessibility bus is its own even when other sessions share
+the display; and it finds the program among the bus's applications by its process id.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SESSION_DISPLAY = "PARVION_SCREEN_READER_DISPLAY"  # the display, inside the test's own D-Bus session
+
+# Zero coupon and zero market rate make the clean price equal the par value, whatever today is.
+SETTINGS = "10\r\n10\r\n1000\r\n0\r\n2\r\n8/1/2060\r\n0\r\n"
+
+
+def wait_for(condition, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = condition()
+        if found:
+            return found
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except GLib.Error:
+        return False  # gone
+
+
+class ScreenReaderTest(unittest.TestCase):
+    program = None
+    accessibility_bus = None
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.settings_path = os.path.join(folder.name, "parvion.fig")
+        with open(self.settings_path, "w", newline="") as settings:
+            settings.write(SETTINGS)
+        program = shutil.copy(self.program, os.path.join(folder.name, "parvion"))
+        # The program asks the session bus for the accessibility bus, as desktop programs do; given its
+        # address instead, this toolkit version never announces itself there.
+        environment = {name: value for name, value in os.environ.items() if name != "AT_SPI_BUS_ADDRESS"}
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.process = subprocess.Popen([program], cwd=folder.name, env=environment)
+        self.addCleanup(self.stop_program)
+        self.application = wait_for(self.own_application, "the program on the accessibility bus")
+
+    def stop_program(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+    def own_application(self):
+        self.assertIsNone(self.process.poll(), "the program ended")
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is not None and application.get_process_id() == self.process.pid:
+                return application
+        return None
+
+    def find(self, role, name):
+        found = pyatspi.findDescendant(self.application,
+                                       lambda node: node.getRole() == role and node.name == name)
+        self.assertIsNotNone(found, f"{name} not found")
+        return found
+
+    def box(self, name):
+        return self.find(pyatspi.ROLE_TEXT, name)
+
+    @staticmethod
+    def text(box):
+        return box.queryText().getText(0, -1)
+
+    def warnings_shown(self):
+        return [child for child in self.application
+                if child.getRole() == pyatspi.ROLE_ALERT and child.name == "Warning" and showing(child)]
+
+    def exit_from_menu(self):
+        self.assertTrue(self.find(pyatspi.ROLE_MENU_ITEM, "Exit").queryAction().doAction(0))
+        self.assertEqual(self.process.wait(20), 0)
+        with open(self.settings_path, newline="") as settings:
+            return settings.read().split("\r\n")
+
+    def test_set_text_recalculates_and_is_saved(self):
+        par_value = self.box("Bond Par Value")
+        clean_price = self.box("Clean Bond Price")
+        self.assertEqual(self.text(clean_price), "1000")
+
+        self.assertTrue(par_value.queryEditableText().setTextContents("1500"))
+        self.assertEqual(self.text(par_value), "1500")
+        self.assertEqual(self.text(clean_price), "1500")
+
+        lines = self.exit_from_menu()
+        self.assertEqual(lines[2], " 1.50000000000000E+0003")
+
+    def test_bad_text_warns_once(self):
+        par_value = self.box("Bond Par Value")
+        # The program answers only once its warning is dismissed, so the call goes out unawaited.
+        self.accessibility_bus.call(par_value.app.bus_name, par_value.path, "org.a11y.atspi.EditableText",
+                                    "SetTextContents", GLib.Variant("(s)", ("7x",)), None,
+                                    Gio.DBusCallFlags.NONE, -1, None, None)
+        warning = wait_for(lambda: next(iter(self.warnings_shown()), None), "the warning")
+        ok = pyatspi.findDescendant(warning, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+        self.assertEqual(ok.name, "OK")
+        ok.queryAction().doAction(0)  # a press that the button plays out in a moment
+        wait_for(lambda: not showing(warning), "the warning to close")
+        # A second run of the handler would show its warning before the program answers this call.
+        self.assertEqual(self.text(par_value), "7x")
+        self.assertFalse(self.warnings_shown(), "a second warning is up")
+        self.assertEqual(self.text(self.box("Clean Bond Price")), "7")
+
+        lines = self.exit_from_menu()
+        self.assertEqual(lines[2], " 7.00000000000000E+0000")
+
+
+def run_in_own_session():
+    """Runs this script again in a D-Bus session of its own, and returns its exit status."""
+    # The session's services start without the display: registries of several sessions on one
+    # display can stall one another's start. The accessibility bus's socket is named after the
+    # display, in the runtime folder, so that folder is private.
+    environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+    environment[SESSION_DISPLAY] = os.environ["DISPLAY"]
+    with tempfile.TemporaryDirectory() as runtime:
+        environment["XDG_RUNTIME_DIR"] = runtime
+        session = ["dbus-run-session", "--", sys.executable, *sys.argv]
+        return subprocess.run(session, env=environment).returncode
+
+
+def connect_to_accessibility_bus():
+    """Starts the accessibility bus and its registry; returns the bus's address and a connection."""
+    session_bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    address = session_bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 20000, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    bus = Gio.DBusConnection.new_for_address_sync(address, flags)
+    # Started and awaited here, the registry is up for pyatspi's first call, which waits less than a
+    # busy machine may take to start it.
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "StartServiceByName", GLib.Variant("(su)", ("org.a11y.atspi.Registry", 0)), None,
+                  Gio.DBusCallFlags.NONE, 20000, None)
+    return address, bus
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    if SESSION_DISPLAY not in os.environ:
+        sys.exit(run_in_own_session())
+    os.environ["DISPLAY"] = os.environ.pop(SESSION_DISPLAY)
+
+    from gi.repository import Gio, GLib
+
+    address, ScreenReaderTest.accessibility_bus = connect_to_accessibility_bus()
+    # pyatspi connects as it is imported: to this session's accessibility bus, as the program does.
+    os.environ["AT_SPI_BUS_ADDRESS"] = address
+    import pyatspi
+
+    ScreenReaderTest.program = sys.argv.pop(1)
+    unittest.main()
