@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -74,7 +75,7 @@ RealParse ParseReal(std::string_view text) {
   // held finite however many digits there are.
   long double digitsValue = 0;
   const auto addDigit = [&digitsValue](char digit) {
-    digitsValue = std::fmin(digitsValue * 10 + (digit - '0'), std::numeric_limits<long double>::max());
+    digitsValue = std::min(digitsValue * 10 + (digit - '0'), std::numeric_limits<long double>::max());
   };
   auto fail = [&](std::size_t at) { return RealParse{digitsValue, Position(at)}; };
   if (i == text.size()) return fail(i);
