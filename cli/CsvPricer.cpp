@@ -216,8 +216,8 @@ class CsvPricer {
     reason_.clear();
     Answer answer;
     if (fieldCount_ != fields_.size()) {
-      reason_ =
-          std::to_string(fieldCount_) + " fields where the header has " + std::to_string(fields_.size());
+      reason_ = std::to_string(fieldCount_) + (fieldCount_ == 1 ? " field" : " fields") +
+                " where the header has " + std::to_string(fields_.size());
     } else if (unclosedQuote_) {
       reason_ = names_.back() + ": the quoted field is not closed at the end of the input";
     } else {

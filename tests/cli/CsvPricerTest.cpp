@@ -184,11 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2: as_of: 'soon' is not a valid date\n"},
         CsvCase{"short_and_long_rows_keep_the_header_width",
                 {},
-                Header + "1000,5.25\n" + WorkedRow + ",extra\n" + WorkedRow + "\n",
+                Header + "1000,5.25\n" + WorkedRow + ",extra\n" + "  \n" + WorkedRow + "\n",
                 1,
                 Priced + "1000,5.25,,,,,,,2 fields where the header has 5\n" + WorkedRow +
-                    ",,,,6 fields where the header has 5\n" + WorkedRow + WorkedResults + "\n",
-                "line 2: 2 fields where the header has 5\nline 3: 6 fields where the header has 5\n"},
+                    ",,,,6 fields where the header has 5\n" + "  ,,,,,,,,1 field where the header has 5\n" +
+                    WorkedRow + WorkedResults + "\n",
+                "line 2: 2 fields where the header has 5\nline 3: 6 fields where the header has 5\n"
+                "line 4: 1 field where the header has 5\n"},
         CsvCase{"line_numbers_count_lines_inside_quotes",
                 {},
                 "note,par,coupon,frequency,maturity,market\r\n\"a\r\nb\r\nc\",1000,5.25,2,8/1/30,4.68\r\n"
