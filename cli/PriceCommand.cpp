@@ -136,6 +136,11 @@ int PriceOne(const OptionTexts& texts, const RunDates& dates, std::optional<int>
     AppendFixed(text, answer.MarketRate, digits.value_or(6));
   }
   out << text << '\n';
+  out.flush();
+  if (!out) {
+    err << Program << ": cannot write the output\n";
+    return ExitNoResult;
+  }
   return ExitSuccess;
 }
 
