@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "DaySerial.h"
 #include "QuantLibPeer.h"
 #include "Valuation.h"
 
@@ -49,10 +50,6 @@ const Bond Bonds[] = {
     {0.0, 0, 2055y / January / 1, 5.0, Jan1st2025, "thirty years, on"},
 };
 
-double Serial(year_month_day date) {
-  return static_cast<double>((sys_days{date} - sys_days{year{1899} / 12 / 30}).count());
-}
-
 std::string Iso(year_month_day date) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
@@ -86,9 +83,9 @@ int main() {
   int row = 0;
   for (const Bond& bond : Bonds) {
     ++row;
-    const parvion::BondResults ours = parvion::Value(
-        parvion::BondInputs{par, static_cast<long double>(bond.Coupon), bond.Frequency, Serial(bond.Maturity),
-                            static_cast<long double>(bond.Yield), Serial(bond.Settlement)});
+    const parvion::BondResults ours = parvion::Value(parvion::BondInputs{
+        par, static_cast<long double>(bond.Coupon), bond.Frequency, parvion::Serial(bond.Maturity),
+        static_cast<long double>(bond.Yield), parvion::Serial(bond.Settlement)});
     const parvion::PeerPrices peer = parvion::PriceWithQuantLib(par, bond.Coupon, bond.Frequency,
                                                                 bond.Maturity, bond.Yield, bond.Settlement);
     const double ourClean = static_cast<double>(ours.CleanPrice);

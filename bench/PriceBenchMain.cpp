@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DaySerial.h"
 #include "GeneratedBonds.h"
 #include "QuantLibPeer.h"
 #include "Valuation.h"
@@ -26,11 +27,6 @@ std::string Thousandths(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%d.%03d", value / 1000, value % 1000);
   return text;
-}
-
-double Serial(const std::chrono::year_month_day& date) {
-  constexpr std::chrono::sys_days epoch{std::chrono::year{1899} / 12 / 30};
-  return static_cast<double>((std::chrono::sys_days{date} - epoch).count());
 }
 
 std::string DateText(const std::chrono::year_month_day& date) {
@@ -51,9 +47,9 @@ void WriteCsv(long rows, bool solve) {
       const parvion::BondInputs inputs{static_cast<long double>(bond.Par),
                                        bond.CouponThousandths / 1000.0L,
                                        bond.Frequency,
-                                       Serial(bond.Maturity),
+                                       parvion::Serial(bond.Maturity),
                                        bond.MarketThousandths / 1000.0L,
-                                       Serial(parvion::GeneratedValuationDate)};
+                                       parvion::Serial(parvion::GeneratedValuationDate)};
       char price[64];
       std::snprintf(price, sizeof price, "%.10Lf", parvion::Value(inputs).CleanPrice);
       out += price;

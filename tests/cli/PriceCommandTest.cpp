@@ -39,10 +39,11 @@ std::string Joined(const std::vector<std::string>& args) {
   return text;
 }
 
-// The worked bond: 5.25% semi-annual, maturing 1 August 2030, 1000 par.
+// The worked bond (5.25% semi-annual, maturing 1 August 2030, 1000 par) unless told otherwise.
 std::vector<std::string> Bond(std::vector<std::string> more, const char* frequency = "2",
-                              const char* maturity = "8/1/30") {
-  std::vector<std::string> args{"--par",       "1000",    "--coupon",   "5.25",
+                              const char* maturity = "8/1/30", const char* par = "1000",
+                              const char* coupon = "5.25") {
+  std::vector<std::string> args{"--par",       par,       "--coupon",   coupon,
                                 "--frequency", frequency, "--maturity", maturity};
   args.insert(args.end(), more.begin(), more.end());
   return args;
@@ -130,42 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     UsageErrors, PriceCommandTest,
     testing::Values(
-        Invocation{
-            "par_with_letters",
-            {"--par", "12a", "--coupon", "5", "--frequency", "2", "--maturity", "8/1/30", "--market", "4"},
-            2,
-            "",
-            "--par: '12a' is not a number"},
-        Invocation{
-            "par_with_thousands_comma",
-            {"--par", "10,000", "--coupon", "5", "--frequency", "2", "--maturity", "8/1/30", "--market", "4"},
-            2,
-            "",
-            "--par: '10,000' is not a number"},
-        Invocation{
-            "par_trailing_space",
-            {"--par", "1000 ", "--coupon", "5", "--frequency", "2", "--maturity", "8/1/30", "--market", "4"},
-            2,
-            "",
-            "--par: '1000 ' is not a number"},
-        Invocation{
-            "par_negative",
-            {"--par", "-1", "--coupon", "5", "--frequency", "2", "--maturity", "8/1/30", "--market", "4"},
-            2,
-            "",
-            "--par: '-1' is negative"},
-        Invocation{
-            "coupon_above_100",
-            {"--par", "1", "--coupon", "100.5", "--frequency", "2", "--maturity", "8/1/30", "--market", "4"},
-            2,
-            "",
-            "--coupon: '100.5' is outside 0 to 100"},
-        Invocation{
-            "coupon_negative",
-            {"--par", "1", "--coupon", "-0.5", "--frequency", "2", "--maturity", "8/1/30", "--market", "4"},
-            2,
-            "",
-            "--coupon: '-0.5' is outside 0 to 100"},
+        Invocation{"par_with_letters", Bond({"--market", "4"}, "2", "8/1/30", "12a", "5"), 2, "",
+                   "--par: '12a' is not a number"},
+        Invocation{"par_with_thousands_comma", Bond({"--market", "4"}, "2", "8/1/30", "10,000", "5"), 2, "",
+                   "--par: '10,000' is not a number"},
+        Invocation{"par_trailing_space", Bond({"--market", "4"}, "2", "8/1/30", "1000 ", "5"), 2, "",
+                   "--par: '1000 ' is not a number"},
+        Invocation{"par_negative", Bond({"--market", "4"}, "2", "8/1/30", "-1", "5"), 2, "",
+                   "--par: '-1' is negative"},
+        Invocation{"coupon_above_100", Bond({"--market", "4"}, "2", "8/1/30", "1", "100.5"), 2, "",
+                   "--coupon: '100.5' is outside 0 to 100"},
+        Invocation{"coupon_negative", Bond({"--market", "4"}, "2", "8/1/30", "1", "-0.5"), 2, "",
+                   "--coupon: '-0.5' is outside 0 to 100"},
         Invocation{"frequency_13", Bond({"--market", "4"}, "13"), 2, "",
                    "--frequency: '13' is outside 0 to 12"},
         Invocation{"frequency_negative", Bond({"--market", "4"}, "-1"), 2, "",

@@ -4,16 +4,11 @@
 #include <limits>
 #include <ostream>
 
+#include "PrintBondInputs.h"
 #include "RateSolver.h"
 #include "Valuation.h"
 
 namespace parvion {
-
-std::ostream& operator<<(std::ostream& out, const BondInputs& in) {
-  return out << "par " << static_cast<double>(in.ParValue) << " coupon " << static_cast<double>(in.CouponRate)
-             << " frequency " << in.PaymentFrequency << " maturity " << in.MaturityDate << " market "
-             << static_cast<double>(in.MarketRate) << " valued " << in.ValuationDate;
-}
 
 namespace {
 
