@@ -62,10 +62,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-int ReadDigits(const std::optional<std::string>& text) {
-  const IntegerParse parsed = ParseInteger(text.value_or(""));
-  if (text->empty() || parsed.ErrorPos != 0 || parsed.Value < 0 || parsed.Value > MaxFixedDigits) {
-    throw UsageError("--digits: '" + *text + "' is not a whole number from 0 to 30");
+int ReadDigits(const std::string& text) {
+  const IntegerParse parsed = ParseInteger(text);
+  if (text.empty() || parsed.ErrorPos != 0 || parsed.Value < 0 || parsed.Value > MaxFixedDigits) {
+    throw UsageError("--digits: '" + text + "' is not a whole number from 0 to " +
+                     std::to_string(MaxFixedDigits));
   }
   return parsed.Value;
 }
@@ -201,7 +202,7 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
 
   try {
     const RunDates dates = ReadRunDates(texts.AsOf, clock);
-    const std::optional<int> digits = texts.Digits ? std::optional(ReadDigits(texts.Digits)) : std::nullopt;
+    const std::optional<int> digits = texts.Digits ? std::optional(ReadDigits(*texts.Digits)) : std::nullopt;
     if (texts.Csv) return PriceFile(*texts.Csv, in, CsvSettings{dates, digits}, out, err);
     if (!texts.Par && !texts.Coupon && !texts.Frequency && !texts.Maturity && !texts.Market && !texts.Clean &&
         !texts.Dirty) {
