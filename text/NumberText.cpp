@@ -75,7 +75,7 @@ RealParse ParseReal(std::string_view text) {
   // held within the accepted range however many digits there are.
   long double digitsValue = 0;
   const auto addDigit = [&digitsValue](char digit) {
-    digitsValue = std::fmin(digitsValue * 10 + (digit - '0'), LargestReal);
+    digitsValue = std::min(digitsValue * 10 + (digit - '0'), LargestReal);
   };
   auto fail = [&](std::size_t at) { return RealParse{digitsValue, Position(at)}; };
   if (i == text.size()) return fail(i);

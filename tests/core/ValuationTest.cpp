@@ -5,16 +5,10 @@
 #include <ostream>
 
 #include "NumberText.h"
+#include "PrintBondInputs.h"
 #include "Valuation.h"
 
 namespace parvion {
-
-// Failure messages print every input.
-std::ostream& operator<<(std::ostream& out, const BondInputs& in) {
-  return out << "par " << static_cast<double>(in.ParValue) << " coupon " << static_cast<double>(in.CouponRate)
-             << " frequency " << in.PaymentFrequency << " maturity " << in.MaturityDate << " market "
-             << static_cast<double>(in.MarketRate) << " valued " << in.ValuationDate;
-}
 
 namespace {
 

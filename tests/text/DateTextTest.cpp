@@ -4,16 +4,12 @@
 #include <string>
 
 #include "DateText.h"
+#include "DaySerial.h"
 
 namespace parvion {
 namespace {
 
 using namespace std::chrono;
-
-double Serial(int y, unsigned m, unsigned d) {
-  return static_cast<double>(
-      (sys_days{year{y} / month{m} / day{d}} - sys_days{year{1899} / 12 / 30}).count());
-}
 
 struct AcceptedCase {
   const char* name;

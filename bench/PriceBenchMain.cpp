@@ -1,0 +1,105 @@
+// The batch benchmark's helper: writes the CSV files parvion-price reads, and runs the peer's
+// loop over the same bonds.
+//   parvion_price_bench price N       CSV of N bonds with a market column
+//   parvion_price_bench solve N       CSV of N bonds with the clean price at that rate
+//   parvion_price_bench quantlib N    rows per second of QuantLib building and pricing them
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DaySerial.h"
+#include "GeneratedBonds.h"
+#include "QuantLibPeer.h"
+#include "Valuation.h"
+
+namespace {
+
+using parvion::BondGenerator;
+using parvion::GeneratedBond;
+
+std::string Thousandths(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%03d", value / 1000, value % 1000);
+  return text;
+}
+
+std::string DateText(const std::chrono::year_month_day& date) {
+  return std::to_string(static_cast<unsigned>(date.month())) + "/" +
+         std::to_string(static_cast<unsigned>(date.day())) + "/" +
+         std::to_string(static_cast<int>(date.year()));
+}
+
+void WriteCsv(long rows, bool solve) {
+  std::string out =
+      solve ? "par,coupon,frequency,maturity,clean\n" : "par,coupon,frequency,maturity,market\n";
+  BondGenerator generator;
+  for (long i = 0; i < rows; ++i) {
+    const GeneratedBond bond = generator.Next();
+    out += std::to_string(bond.Par) + "," + Thousandths(bond.CouponThousandths) + "," +
+           std::to_string(bond.Frequency) + "," + DateText(bond.Maturity) + ",";
+    if (solve) {
+      const parvion::BondInputs inputs{static_cast<long double>(bond.Par),
+                                       bond.CouponThousandths / 1000.0L,
+                                       bond.Frequency,
+                                       parvion::Serial(bond.Maturity),
+                                       bond.MarketThousandths / 1000.0L,
+                                       parvion::Serial(parvion::GeneratedValuationDate)};
+      char price[64];
+      std::snprintf(price, sizeof price, "%.10Lf", parvion::Value(inputs).CleanPrice);
+      out += price;
+    } else {
+      out += Thousandths(bond.MarketThousandths);
+    }
+    out += '\n';
+    if (out.size() > (1 << 20)) {
+      std::cout << out;
+      out.clear();
+    }
+  }
+  std::cout << out;
+}
+
+void TimeQuantLib(long rows) {
+  BondGenerator generator;
+  std::vector<GeneratedBond> bonds;
+  for (long i = 0; i < rows; ++i) bonds.push_back(generator.Next());
+  double checksum = 0;
+  // Processor time, as parvion-price's own figure is taken: other work on the machine stays out.
+  const std::clock_t start = std::clock();
+  for (const GeneratedBond& bond : bonds) {
+    const parvion::PeerPrices prices =
+        parvion::PriceWithQuantLib(bond.Par, bond.CouponThousandths / 1000.0, bond.Frequency, bond.Maturity,
+                                   bond.MarketThousandths / 1000.0, parvion::GeneratedValuationDate);
+    checksum += prices.Clean + prices.Accrued;
+  }
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  // Printed so that the loop cannot be optimised away.
+  std::cerr << "checksum " << checksum << "\n";
+  std::cout << static_cast<long>(static_cast<double>(rows) / seconds) << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: parvion_price_bench price|solve|quantlib ROWS\n";
+    return 2;
+  }
+  const std::string_view mode = argv[1];
+  const long rows = std::strtol(argv[2], nullptr, 10);
+  if (mode == "price" || mode == "solve") {
+    WriteCsv(rows, mode == "solve");
+  } else if (mode == "quantlib") {
+    TimeQuantLib(rows);
+  } else {
+    std::cerr << "unknown mode " << mode << "\n";
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,98 @@
+#include "FixedText.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace parvion {
+
+namespace {
+
+static_assert(std::numeric_limits<long double>::digits == 64, "extended real must be the x87 80-bit format");
+
+// Wide enough for a 64-bit significand times 10^19; a compiler extension, so named once.
+__extension__ using Wide = unsigned __int128;
+
+constexpr int MaxExactDigits = 19;  // 10^19 times a 64-bit significand still fits 128 bits
+
+// value x 10^digits rounded half to even, when it fits 64 bits and the value has a binary point
+// within 128 bits. value = significand / 2^shift exactly, so the rounding is exact integer work.
+std::optional<std::uint64_t> ScaledExactly(long double magnitude, int digits) {
+  if (digits > MaxExactDigits || magnitude == 0) return std::nullopt;
+  int exponent = 0;
+  const long double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1)
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const int shift = 64 - exponent;
+  if (shift < 1 || shift > 127) return std::nullopt;
+  Wide power = 1;
+  for (int i = 0; i < digits; ++i) power *= 10;
+  const Wide scaled = static_cast<Wide>(significand) * power;
+  Wide whole = scaled >> shift;
+  const Wide rest = scaled - (whole << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+  if (whole > std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
+  return static_cast<std::uint64_t>(whole);
+}
+
+void AppendScaled(std::string& out, bool negative, std::uint64_t scaled, int digits) {
+  std::array<char, 24> buffer;
+  const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), scaled).ptr;
+  std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  if (negative && scaled != 0) out += '-';
+  const auto places = static_cast<std::size_t>(digits);
+  if (text.size() <= places) {
+    out += "0.";
+    out.append(places - text.size(), '0');
+    out += text;
+    return;
+  }
+  out += text.substr(0, text.size() - places);
+  if (places > 0) {
+    out += '.';
+    out += text.substr(text.size() - places);
+  }
+}
+
+// A zero rounded from a small negative value prints as "-0.00": the sign says nothing then.
+void DropSignOfZero(std::string_view& text) {
+  if (!text.empty() && text.front() == '-' && text.find_first_not_of("0.", 1) == std::string_view::npos) {
+    text.remove_prefix(1);
+  }
+}
+
+}  // namespace
+
+void AppendFixed(std::string& out, long double value, int digits) {
+  if (value == 0) {
+    AppendScaled(out, false, 0, digits);
+    return;
+  }
+  // The common case in integers: the library's general conversion costs about ten times more.
+  if (std::isfinite(value)) {
+    if (const auto scaled = ScaledExactly(std::fabs(value), digits)) {
+      AppendScaled(out, std::signbit(value), *scaled, digits);
+      return;
+    }
+  }
+  // std::to_chars is locale-independent and rounds the exact binary value, halves to even.
+  std::string buffer(std::numeric_limits<long double>::max_exponent10 + MaxFixedDigits + 8, '\0');
+  const char* end =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits)
+          .ptr;
+  std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  DropSignOfZero(text);
+  out += text;
+}
+
+std::string FormatFixed(long double value, int digits) {
+  std::string text;
+  AppendFixed(text, value, digits);
+  return text;
+}
+
+}  // namespace parvion

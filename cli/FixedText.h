@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace parvion {
+
+// The most decimals the program prints: enough to show an extended real's every bit near 1.
+constexpr int MaxFixedDigits = 30;
+
+// Appends value in fixed notation with `digits` decimals (0..MaxFixedDigits), rounded half to
+// even from the exact value; "." as the point whatever the locale; no minus sign on a zero.
+void AppendFixed(std::string& out, long double value, int digits);
+std::string FormatFixed(long double value, int digits);
+
+}  // namespace parvion

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "DateText.h"
+
+namespace parvion {
+
+// Exit statuses of parvion-price.
+constexpr int ExitSuccess = 0;
+constexpr int ExitNoResult = 1;  // a bad CSV row, no rate for the price, unreadable input
+constexpr int ExitUsage = 2;     // the command line itself is wrong
+
+// Runs parvion-price on its arguments (argv[0] the program's name); `in` is what --csv - reads.
+int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
+                    const Clock& clock);
+
+}  // namespace parvion

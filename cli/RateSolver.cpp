@@ -1,0 +1,53 @@
+#include "RateSolver.h"
+
+#include "NumberText.h"
+
+namespace parvion {
+
+namespace {
+
+long double PriceAt(BondInputs bond, PriceKind kind, long double rate) {
+  bond.MarketRate = rate;
+  const BondResults results = Value(bond);
+  return kind == PriceKind::Clean ? results.CleanPrice : results.DirtyPrice;
+}
+
+std::string Name(PriceKind kind) { return kind == PriceKind::Clean ? "clean" : "dirty"; }
+
+}  // namespace
+
+RateSolution SolveMarketRate(BondInputs bond, PriceKind kind, long double price) {
+  long double low = 0;
+  long double high = 100;
+  const long double highest = PriceAt(bond, kind, low);
+  const long double lowest = PriceAt(bond, kind, high);
+  // With no whole period left, or nothing to pay, every rate gives one price: it tells no rate.
+  if (highest == lowest) {
+    return {std::nullopt, "the " + Name(kind) + " price is " + FormatDisplay(highest) +
+                              " at every market rate, so it tells no rate"};
+  }
+  if (!(price <= highest && price >= lowest)) {
+    return {std::nullopt, "no market rate from 0 to 100 gives " + FormatDisplay(price) + ": the " +
+                              Name(kind) + " price runs from " + FormatDisplay(lowest) + " at 100 to " +
+                              FormatDisplay(highest) + " at 0"};
+  }
+  if (price == highest) return {low, {}};
+  if (price == lowest) return {high, {}};
+  // Each halving keeps price(low) > price > price(high); 100 / 2^40 is below the tolerance, and
+  // the cap ends the loop even if rounding should stall the interval.
+  for (int halving = 0; halving < 128 && high - low > RateTolerance; ++halving) {
+    const long double middle = low + (high - low) / 2;
+    if (middle <= low || middle >= high) break;
+    const long double at = PriceAt(bond, kind, middle);
+    if (at > price) {
+      low = middle;
+    } else if (at < price) {
+      high = middle;
+    } else {
+      break;  // the price itself, or no number where an overflow met its like
+    }
+  }
+  return {low + (high - low) / 2, {}};
+}
+
+}  // namespace parvion

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CsvPricer.h"
+#include "FixedClock.h"
+#include "PriceCommand.h"
+
+namespace parvion {
+namespace {
+
+struct CsvCase {
+  const char* name;
+  std::vector<std::string> options;  // beside --csv -
+  std::string input;
+  int status;
+  std::string output;
+  std::string errors;
+};
+void PrintTo(const CsvCase& row, std::ostream* out) { *out << row.name; }
+
+class CsvTest : public testing::TestWithParam<CsvCase> {};
+
+// Through the command, reading standard input, on a clock that says 1 January 2025.
+TEST_P(CsvTest, WritesEveryRowAndReportsTheBadOnes) {
+  const CsvCase& c = GetParam();
+  std::vector<const char*> argv{"parvion-price", "--csv", "-"};
+  for (const std::string& option : c.options) argv.push_back(option.c_str());
+  std::istringstream in(c.input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const FixedClock clock;
+  EXPECT_EQ(RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, clock), c.status)
+      << c.input << "\n"
+      << err.str();
+  EXPECT_EQ(out.str(), c.output) << c.input;
+  EXPECT_EQ(err.str(), c.errors) << c.input;
+}
+
+const std::string Header = "par,coupon,frequency,maturity,market\n";
+const std::string Priced = "par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n";
+const std::string WorkedRow = "1000,5.25,2,8/1/30,4.68";
+const std::string WorkedResults = ",1027.36,22.06,1049.42,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, CsvTest,
+    testing::Values(
+        CsvCase{"one_bond", {}, Header + WorkedRow + "\n", 0, Priced + WorkedRow + WorkedResults + "\n", ""},
+        CsvCase{"no_final_newline", {}, Header + WorkedRow, 0, Priced + WorkedRow + WorkedResults + "\n", ""},
+        CsvCase{"crlf_kept",
+                {},
+                "par,coupon,frequency,maturity,market\r\n" + WorkedRow + "\r\n",
+                0,
+                "par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\n" + WorkedRow +
+                    WorkedResults + "\r\n",
+                ""},
+        CsvCase{"empty_file", {}, "", 0, "", ""}, CsvCase{"header_only", {}, Header, 0, Priced, ""},
+        CsvCase{"header_only_no_newline", {}, "par,coupon,frequency,maturity,market", 0, Priced, ""},
+        CsvCase{"names_in_any_case_and_order_with_other_columns",
+                {},
+                "Id,MARKET,Maturity,note,Frequency,Coupon,Par\nA7,4.68,8/1/30,keep me,2,5.25,1000\n",
+                0,
+                "Id,MARKET,Maturity,note,Frequency,Coupon,Par,clean,accrued,dirty,error\n"
+                "A7,4.68,8/1/30,keep me,2,5.25,1000,1027.36,22.06,1049.42,\n",
+                ""},
+        CsvCase{"quoted_fields_pass_through",
+                {},
+                "name,par,coupon,frequency,maturity,market\n"
+                "\"Acme, Inc. \"\"A\"\"\",\"1000\",5.25,2,\"8/1/30\",4.68\n"
+                "\"two\nlines\",1000,5.25,2,8/1/30,4.68\n",
+                0,
+                "name,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n"
+                "\"Acme, Inc. \"\"A\"\"\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n"
+                "\"two\nlines\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n",
+                ""},
+        CsvCase{"spaces_are_part_of_a_field",
+                {},
+                "note,par,coupon,frequency,maturity,market\n  padded  , 1000,5.25,2,8/1/30,4.68\n"
+                "x,1000 ,5.25,2,8/1/30,4.68\n",
+                1,
+                "note,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n"
+                "  padded  , 1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n"
+                "x,1000 ,5.25,2,8/1/30,4.68,,,,par: '1000 ' is not a number\n",
+                "line 3: par: '1000 ' is not a number\n"},
+        CsvCase{"byte_order_mark_before_the_header",
+                {},
+                "\xEF\xBB\xBF" + Header + WorkedRow + "\n",
+                0,
+                "\xEF\xBB\xBF" + Priced + WorkedRow + WorkedResults + "\n",
+                ""},
+        CsvCase{
+            "blank_lines_skipped_but_counted",
+            {},
+            Header + "\n" + WorkedRow + "\n\n1000,5.25,2,8/1/30,x\n",
+            1,
+            Priced + WorkedRow + WorkedResults + "\n1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+            "line 5: market: 'x' is not a number\n"},
+        // A month on, 2007 days are 10.99 half-years: one whole period fewer.
+        CsvCase{"digits_and_as_of_apply_to_every_row",
+                {"--digits", "4", "--as-of", "2025-02-01"},
+                Header + WorkedRow + "\n",
+                0,
+                Priced + WorkedRow + ",1025.1509,0.2695,1025.4204,\n",
+                ""},
+        CsvCase{"as_of_per_row_empty_means_the_run_date",
+                {},
+                "par,coupon,frequency,maturity,market,as_of\n" + WorkedRow + ",2/1/25\n" + WorkedRow + ",\n",
+                0,
+                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error\n" + WorkedRow +
+                    ",2/1/25,1025.15,0.27,1025.42,\n" + WorkedRow + "," + WorkedResults + "\n",
+                ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Solving, CsvTest,
+    testing::Values(
+        CsvCase{"clean_column_gives_the_market_rate",
+                {},
+                "id,par,coupon,frequency,maturity,clean\nz,1000,5.25,0,8/1/30,775.354766397\n"
+                "a,1000,5.25,2,8/1/30,1027.3606374260\n",
+                0,
+                "id,par,coupon,frequency,maturity,clean,market,error\nz,1000,5.25,0,8/1/"
+                "30,775.354766397,4.680000,\n"
+                "a,1000,5.25,2,8/1/30,1027.3606374260,4.680000,\n",
+                ""},
+        CsvCase{
+            "dirty_column_and_the_failures_of_a_price",
+            {"--digits", "3"},
+            "par,coupon,frequency,maturity,Dirty\n1000,5.25,2,8/1/30,1049.4242924568\n"
+            "1000,5.25,2,8/1/30,5000\n1000,5.25,2,2/1/25,1000\n",
+            1,
+            "par,coupon,frequency,maturity,Dirty,market,error\n1000,5.25,2,8/1/30,1049.4242924568,4.680,\n"
+            "1000,5.25,2,8/1/30,5000,,Dirty: no market rate from 0 to 100 gives 5000: the dirty price runs "
+            "from 85.5177214276351 at 100 to 1310.8136550308 at 0\n"
+            "1000,5.25,2,2/1/25,1000,,\"Dirty: the dirty price is 1021.79414784394 at every market rate, so "
+            "it tells no rate\"\n",
+            "line 3: Dirty: no market rate from 0 to 100 gives 5000: the dirty price runs from "
+            "85.5177214276351 at 100 to 1310.8136550308 at 0\n"
+            "line 4: Dirty: the dirty price is 1021.79414784394 at every market rate, so it tells no "
+            "rate\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    BadRows, CsvTest,
+    testing::Values(
+        CsvCase{"kept_in_order_among_good_ones",
+                {},
+                "id,par,coupon,frequency,maturity,market\n"
+                "1,1000,5.25,2,8/1/30,4.68\n"
+                "2,12a,5.25,2,8/1/30,4.68\n"
+                "3,-1,5.25,2,8/1/30,4.68\n"
+                "4,1000,101,2,8/1/30,4.68\n"
+                "5,1000,5.25,13,8/1/30,4.68\n"
+                "6,1000,5.25,2,2/30/30,4.68\n"
+                "7,1000,5.25,2,12/31/24,4.68\n"
+                "8,1000,5.25,2,8/1/30,\n"
+                "9,1000,5.25,2,8/1/30,4.68\n",
+                1,
+                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n"
+                "1,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n"
+                "2,12a,5.25,2,8/1/30,4.68,,,,par: '12a' is not a number\n"
+                "3,-1,5.25,2,8/1/30,4.68,,,,par: '-1' is negative\n"
+                "4,1000,101,2,8/1/30,4.68,,,,coupon: '101' is outside 0 to 100\n"
+                "5,1000,5.25,13,8/1/30,4.68,,,,frequency: '13' is outside 0 to 12\n"
+                "6,1000,5.25,2,2/30/30,4.68,,,,maturity: '2/30/30' is not a valid date\n"
+                "7,1000,5.25,2,12/31/24,4.68,,,,maturity: '12/31/24' is before the valuation date 1/1/25\n"
+                "8,1000,5.25,2,8/1/30,,,,,market: no value given\n"
+                "9,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n",
+                "line 3: par: '12a' is not a number\n"
+                "line 4: par: '-1' is negative\n"
+                "line 5: coupon: '101' is outside 0 to 100\n"
+                "line 6: frequency: '13' is outside 0 to 12\n"
+                "line 7: maturity: '2/30/30' is not a valid date\n"
+                "line 8: maturity: '12/31/24' is before the valuation date 1/1/25\n"
+                "line 9: market: no value given\n"},
+        CsvCase{"bad_as_of_of_a_row",
+                {},
+                "par,coupon,frequency,maturity,market,as_of\n" + WorkedRow + ",soon\n",
+                1,
+                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error\n" + WorkedRow +
+                    ",soon,,,,as_of: 'soon' is not a valid date\n",
+                "line 2: as_of: 'soon' is not a valid date\n"},
+        CsvCase{"short_and_long_rows_keep_the_header_width",
+                {},
+                Header + "1000,5.25\n" + WorkedRow + ",extra\n" + "  \n" + WorkedRow + "\n",
+                1,
+                Priced + "1000,5.25,,,,,,,2 fields where the header has 5\n" + WorkedRow +
+                    ",,,,6 fields where the header has 5\n" + "  ,,,,,,,,1 field where the header has 5\n" +
+                    WorkedRow + WorkedResults + "\n",
+                "line 2: 2 fields where the header has 5\nline 3: 6 fields where the header has 5\n"
+                "line 4: 1 field where the header has 5\n"},
+        CsvCase{"line_numbers_count_lines_inside_quotes",
+                {},
+                "note,par,coupon,frequency,maturity,market\r\n\"a\r\nb\r\nc\",1000,5.25,2,8/1/30,4.68\r\n"
+                "d,x,5.25,2,8/1/30,4.68\r\n",
+                1,
+                "note,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\n"
+                "\"a\r\nb\r\nc\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\r\n"
+                "d,x,5.25,2,8/1/30,4.68,,,,par: 'x' is not a number\r\n",
+                "line 5: par: 'x' is not a number\n"},
+        CsvCase{
+            "quote_left_open_at_the_end",
+            {},
+            Header + WorkedRow + "\n1000,5.25,2,8/1/30,\"4.68\n",
+            1,
+            Priced + WorkedRow + WorkedResults +
+                "\n1000,5.25,2,8/1/30,\"4.68\n\",,,,market: the quoted field is not closed at the end of the "
+                "input\n",
+            "line 3: market: the quoted field is not closed at the end of the input\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A header that does not name what a bond needs stops the run before any row: nothing is written.
+INSTANTIATE_TEST_SUITE_P(
+    BadHeaders, CsvTest,
+    testing::Values(CsvCase{"missing_columns",
+                            {},
+                            "par,coupon,market\n1000,5.25,4.68\n",
+                            1,
+                            "",
+                            "line 1: frequency: the header has no such column\nline 1: maturity: the header "
+                            "has no such column\n"},
+                    CsvCase{"no_rate_or_price",
+                            {},
+                            "par,coupon,frequency,maturity\n",
+                            1,
+                            "",
+                            "line 1: market: the header has no market, clean or dirty column\n"},
+                    CsvCase{"rate_and_price",
+                            {},
+                            "par,coupon,frequency,maturity,market,clean\n",
+                            1,
+                            "",
+                            "line 1: clean: only one of market, clean and dirty may be given\n"},
+                    CsvCase{"a_column_twice",
+                            {},
+                            "par,coupon,frequency,maturity,market,PAR\n",
+                            1,
+                            "",
+                            "line 1: PAR: appears twice\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// An input far larger than the reader's buffer, every row of it written, in order.
+TEST(PriceCsv, StreamsInputsLargerThanItsBuffers) {
+  std::string input = "id," + std::string("par,coupon,frequency,maturity,market\n");
+  std::string expected = "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n";
+  for (int i = 0; i < 20000; ++i) {
+    input += std::to_string(i) + "," + WorkedRow + "\n";
+    expected += std::to_string(i) + "," + WorkedRow + WorkedResults + "\n";
+  }
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const CsvSummary summary = PriceCsv(in, out, err, CsvSettings{{45658, 2025}, std::nullopt});
+  EXPECT_EQ(summary.Rows, 20000);
+  EXPECT_EQ(summary.FailedRows, 0);
+  EXPECT_EQ(out.str(), expected);
+}
+
+}  // namespace
+}  // namespace parvion

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "DateInput.h"
+#include "DateText.h"
+#include "DaySerial.h"
+
+namespace parvion {
+namespace {
+
+struct DateCase {
+  const char* name;
+  const char* text;
+  std::optional<double> expected;
+};
+void PrintTo(const DateCase& row, std::ostream* out) { *out << row.name; }
+
+class ReadDateTest : public testing::TestWithParam<DateCase> {};
+
+// The current year is 2025 throughout, so two-digit years run from 1975 to 2074.
+TEST_P(ReadDateTest, ReadsBothForms) {
+  const DateCase& c = GetParam();
+  EXPECT_EQ(ReadDate(c.text, 2025), c.expected) << "'" << c.text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadDateTest,
+                         testing::Values(DateCase{"window_two_digit_year", "8/1/30", Serial(2030, 8, 1)},
+                                         DateCase{"window_four_digit_year", "8/1/2030", Serial(2030, 8, 1)},
+                                         DateCase{"window_without_year", "8/1", Serial(2025, 8, 1)},
+                                         DateCase{"window_year_wraps_back", "8/1/75", Serial(1975, 8, 1)},
+                                         DateCase{"iso", "2030-08-01", Serial(2030, 8, 1)},
+                                         DateCase{"iso_first_year", "0001-01-01", Serial(1, 1, 1)},
+                                         DateCase{"iso_leap_day", "2024-02-29", Serial(2024, 2, 29)},
+                                         DateCase{"iso_not_a_day", "2023-02-29", std::nullopt},
+                                         DateCase{"iso_month_13", "2030-13-01", std::nullopt},
+                                         DateCase{"iso_year_zero", "0000-01-01", std::nullopt},
+                                         DateCase{"iso_short_fields", "2030-8-1", std::nullopt},
+                                         DateCase{"iso_with_slashes", "2030/08/01", std::nullopt},
+                                         DateCase{"iso_trailing_space", "2030-08-01 ", std::nullopt},
+                                         DateCase{"dashes_in_window_order", "08-01-2030", std::nullopt},
+                                         DateCase{"empty", "", std::nullopt},
+                                         DateCase{"words", "tomorrow", std::nullopt}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Round trip: every day of a few years read back from both forms.
+TEST(ReadDate, ReadsBackWhatFormatDateWrites) {
+  for (double serial = Serial(2024, 1, 1); serial < Serial(2027, 1, 1); ++serial) {
+    EXPECT_EQ(ReadDate(FormatDate(serial), 2025), serial) << FormatDate(serial);
+  }
+}
+
+}  // namespace
+}  // namespace parvion

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DateText.h"
+#include "FixedClock.h"
+#include "FixedText.h"
+#include "NumberText.h"
+#include "PriceCommand.h"
+#include "Valuation.h"
+
+namespace parvion {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// The command as the program runs it, on a clock that says 1 January 2025.
+Outcome RunWith(const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<const char*> argv{"parvion-price"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const FixedClock clock;
+  const int status = RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, clock);
+  return {status, out.str(), err.str()};
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += " " + arg;
+  return text;
+}
+
+// The worked bond (5.25% semi-annual, maturing 1 August 2030, 1000 par) unless told otherwise.
+std::vector<std::string> Bond(std::vector<std::string> more, const char* frequency = "2",
+                              const char* maturity = "8/1/30", const char* par = "1000",
+                              const char* coupon = "5.25") {
+  std::vector<std::string> args{"--par",       par,       "--coupon",   coupon,
+                                "--frequency", frequency, "--maturity", maturity};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+struct Invocation {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // exactly
+  std::string err;  // the message after "parvion-price: ", up to its first line end
+};
+void PrintTo(const Invocation& row, std::ostream* out) { *out << row.name; }
+
+class PriceCommandTest : public testing::TestWithParam<Invocation> {};
+
+TEST_P(PriceCommandTest, AnswersAsPinned) {
+  const Invocation& c = GetParam();
+  const Outcome run = RunWith(c.args);
+  EXPECT_EQ(run.status, c.status) << Joined(c.args) << "\n" << run.err;
+  EXPECT_EQ(run.out, c.out) << Joined(c.args);
+  if (c.err.empty()) {
+    EXPECT_EQ(run.err, "") << Joined(c.args);
+  } else {
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "parvion-price: " + c.err) << Joined(c.args);
+  }
+}
+
+// Expected prices are the worked figures of the method (1027.3606 / 22.0637 / 1049.4243 on
+// 1 January 2025; 775.3548 zero-coupon; 11 x 26.25 + 1000 at a market rate of 0).
+const char* const Worked = "clean 1027.36\naccrued 22.06\ndirty 1049.42\n";
+INSTANTIATE_TEST_SUITE_P(
+    Prices, PriceCommandTest,
+    testing::Values(
+        Invocation{"worked_example", Bond({"--market", "4.68", "--as-of", "1/1/25"}), 0, Worked, ""},
+        Invocation{"as_of_defaults_to_today", Bond({"--market", "4.68"}), 0, Worked, ""},
+        Invocation{"iso_dates", Bond({"--market", "4.68", "--as-of", "2025-01-01"}, "2", "2030-08-01"), 0,
+                   Worked, ""},
+        Invocation{"four_digit_years", Bond({"--market", "4.68", "--as-of", "1/1/2025"}, "2", "8/1/2030"), 0,
+                   Worked, ""},
+        Invocation{"options_with_equals",
+                   {"--par=1000", "--coupon=5.25", "--frequency=2", "--maturity=8/1/30", "--market=4.68"},
+                   0,
+                   Worked,
+                   ""},
+        Invocation{"zero_coupon", Bond({"--market", "4.68"}, "0"), 0,
+                   "clean 775.35\naccrued 0.00\ndirty 775.35\n", ""},
+        Invocation{"market_rate_zero", Bond({"--market", "0"}), 0,
+                   "clean 1288.75\naccrued 22.06\ndirty 1310.81\n", ""},
+        Invocation{"zero_coupon_at_market_zero", Bond({"--market", "0"}, "0"), 0,
+                   "clean 1000.00\naccrued 0.00\ndirty 1000.00\n", ""},
+        Invocation{"matures_on_the_valuation_date", Bond({"--market", "4.68"}, "2", "1/1/25"), 0,
+                   "clean 1000.00\naccrued 26.25\ndirty 1026.25\n", ""},
+        // A month on, 2007 days are 10.99 half-years: one whole period fewer, nearly a coupon less accrued.
+        Invocation{"another_valuation_date", Bond({"--market", "4.68", "--as-of", "2/1/25"}), 0,
+                   "clean 1025.15\naccrued 0.27\ndirty 1025.42\n", ""},
+        Invocation{"digits_0_as_the_window_shows", Bond({"--market", "4.68", "--digits", "0"}), 0,
+                   "clean 1027\naccrued 22\ndirty 1049\n", ""},
+        Invocation{"digits_4", Bond({"--market", "4.68", "--digits", "4"}), 0,
+                   "clean 1027.3606\naccrued 22.0637\ndirty 1049.4243\n", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Solves, PriceCommandTest,
+    testing::Values(
+        Invocation{"clean_price", Bond({"--clean", "1027.3606374260", "--as-of", "1/1/25"}), 0,
+                   "market 4.680000\n", ""},
+        Invocation{"dirty_price", Bond({"--dirty", "1049.4242924568"}), 0, "market 4.680000\n", ""},
+        Invocation{"zero_coupon", Bond({"--clean", "775.354766397"}, "0"), 0, "market 4.680000\n", ""},
+        Invocation{"rate_zero", Bond({"--clean", "1288.75"}), 0, "market 0.000000\n", ""},
+        Invocation{"digits", Bond({"--clean", "1027.36", "--digits", "2"}), 0, "market 4.68\n", ""},
+        Invocation{"price_above_every_rate", Bond({"--clean", "1288.76"}), 1, "",
+                   "--clean: no market rate from 0 to 100 gives 1288.76: the clean price runs from "
+                   "63.4540663968343 at 100 to 1288.75 at 0"},
+        Invocation{
+            "negative_price", Bond({"--dirty", "-1"}), 1, "",
+            "--dirty: no market rate from 0 to 100 gives -1: the dirty price runs from 85.5177214276351 at "
+            "100 to 1310.8136550308 at 0"},
+        Invocation{"no_whole_period_left", Bond({"--clean", "1000"}, "2", "3/1/25"), 1, "",
+                   "--clean: the clean price is 1000 at every market rate, so it tells no rate"},
+        Invocation{"zero_coupon_no_whole_half_year_left", Bond({"--dirty", "990"}, "0", "3/1/25"), 1, "",
+                   "--dirty: the dirty price is 1000 at every market rate, so it tells no rate"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    UsageErrors, PriceCommandTest,
+    testing::Values(
+        Invocation{"par_with_letters", Bond({"--market", "4"}, "2", "8/1/30", "12a", "5"), 2, "",
+                   "--par: '12a' is not a number"},
+        Invocation{"par_with_thousands_comma", Bond({"--market", "4"}, "2", "8/1/30", "10,000", "5"), 2, "",
+                   "--par: '10,000' is not a number"},
+        Invocation{"par_trailing_space", Bond({"--market", "4"}, "2", "8/1/30", "1000 ", "5"), 2, "",
+                   "--par: '1000 ' is not a number"},
+        Invocation{"par_negative", Bond({"--market", "4"}, "2", "8/1/30", "-1", "5"), 2, "",
+                   "--par: '-1' is negative"},
+        Invocation{"coupon_above_100", Bond({"--market", "4"}, "2", "8/1/30", "1", "100.5"), 2, "",
+                   "--coupon: '100.5' is outside 0 to 100"},
+        Invocation{"coupon_negative", Bond({"--market", "4"}, "2", "8/1/30", "1", "-0.5"), 2, "",
+                   "--coupon: '-0.5' is outside 0 to 100"},
+        Invocation{"frequency_13", Bond({"--market", "4"}, "13"), 2, "",
+                   "--frequency: '13' is outside 0 to 12"},
+        Invocation{"frequency_negative", Bond({"--market", "4"}, "-1"), 2, "",
+                   "--frequency: '-1' is outside 0 to 12"},
+        Invocation{"frequency_not_whole", Bond({"--market", "4"}, "2.5"), 2, "",
+                   "--frequency: '2.5' is not a whole number"},
+        Invocation{"maturity_not_a_date", Bond({"--market", "4"}, "2", "13/1/30"), 2, "",
+                   "--maturity: '13/1/30' is not a valid date"},
+        Invocation{"maturity_iso_not_a_day", Bond({"--market", "4"}, "2", "2030-02-30"), 2, "",
+                   "--maturity: '2030-02-30' is not a valid date"},
+        Invocation{"maturity_before_valuation", Bond({"--market", "4"}, "2", "12/31/24"), 2, "",
+                   "--maturity: '12/31/24' is before the valuation date 1/1/25"},
+        Invocation{"maturity_before_as_of", Bond({"--market", "4", "--as-of", "9/1/30"}), 2, "",
+                   "--maturity: '8/1/30' is before the valuation date 9/1/30"},
+        Invocation{"market_above_100", Bond({"--market", "101"}), 2, "",
+                   "--market: '101' is outside 0 to 100"},
+        Invocation{"market_negative", Bond({"--market", "-1"}), 2, "", "--market: '-1' is outside 0 to 100"},
+        Invocation{"market_empty", Bond({"--market", ""}), 2, "", "--market: no value given"},
+        Invocation{"clean_not_a_number", Bond({"--clean", "abc"}), 2, "", "--clean: 'abc' is not a number"},
+        Invocation{"as_of_not_a_date", Bond({"--market", "4", "--as-of", "yesterday"}), 2, "",
+                   "--as-of: 'yesterday' is not a valid date"},
+        Invocation{"digits_above_30", Bond({"--market", "4", "--digits", "31"}), 2, "",
+                   "--digits: '31' is not a whole number from 0 to 30"},
+        Invocation{"digits_not_a_number", Bond({"--market", "4", "--digits", "two"}), 2, "",
+                   "--digits: 'two' is not a whole number from 0 to 30"},
+        Invocation{"missing_maturity",
+                   {"--par", "1", "--coupon", "5", "--frequency", "2", "--market", "4"},
+                   2,
+                   "",
+                   "--maturity is missing"},
+        Invocation{"missing_rate_or_price", Bond({}), 2, "",
+                   "one of --market, --clean and --dirty is needed"},
+        Invocation{"market_and_clean", Bond({"--market", "4", "--clean", "1000"}), 2, "",
+                   "--market excludes --clean"},
+        Invocation{"bond_and_csv", Bond({"--market", "4", "--csv", "-"}), 2, "", "--par excludes --csv"},
+        Invocation{"option_twice", Bond({"--market", "4", "--market", "5"}), 2, "",
+                   "--market: At Most 1 required but received 2"},
+        Invocation{"unknown_option", Bond({"--market", "4", "--yield", "5"}), 2, "",
+                   "The following arguments were not expected: 5 --yield"},
+        Invocation{
+            "nothing",
+            {},
+            2,
+            "",
+            "give a bond (--par, --coupon, --frequency, --maturity and one of --market, --clean, --dirty) "
+            "or --csv FILE"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// 2^1400, about 2.6 x 10^421, is exact in an extended real and far beyond the double range;
+// maturing on the valuation date, the clean price is the par itself, printed in full.
+// Inputs stay within what the window can show, but results may overflow it: ten undiscounted
+// coupons of a par near the largest double, plus par, make about 1.1e309.
+TEST(PriceCommand, PrintsResultsBeyondTheDoubleRange) {
+  const Outcome run = RunWith({"--par", "1e308", "--coupon", "100", "--frequency", "1", "--maturity",
+                               "1/2/35", "--market", "0", "--as-of", "1/1/25", "--digits", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string firstLine = run.out.substr(0, run.out.find('\n'));
+  EXPECT_EQ(firstLine.rfind("clean 1", 0), 0U) << firstLine;
+  EXPECT_EQ(firstLine.size(), std::string("clean ").size() + 310) << firstLine;
+}
+
+TEST(PriceCommand, RefusesInputsBeyondTheDoubleRange) {
+  const Outcome run = RunWith({"--par", "1e309", "--coupon", "5", "--frequency", "2", "--maturity", "1/1/30",
+                               "--market", "5", "--as-of", "1/1/25"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--par"), std::string::npos) << run.err;
+}
+
+TEST(PriceCommand, HelpAndVersionGoToStandardOutput) {
+  const Outcome help = RunWith({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--par", "--coupon", "--frequency", "--maturity", "--market", "--clean",
+                             "--dirty", "--as-of", "--digits", "--csv", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(RunWith({"--version"}).out, "parvion-price 1.0\n");
+  EXPECT_EQ(RunWith({"--version"}).status, 0);
+}
+
+// At 30 decimals the printed figures read back to the extended results of Value itself, and at
+// 0 decimals they are what the window shows on the same day.
+TEST(PriceCommand, PrintsValueItself) {
+  struct Sample {
+    const char* par;
+    const char* coupon;
+    const char* frequency;
+    const char* maturity;
+    const char* market;
+  };
+  const Sample samples[] = {
+      {"1000", "5.25", "2", "8/1/30", "4.68"},   {"1000", "5.25", "0", "8/1/30", "4.68"},
+      {"250000", "3.125", "12", "1/15/55", "0"}, {"1", "100", "1", "6/30/25", "100"},
+      {"1e12", "0.001", "4", "12/31/74", "7.5"}, {"777.77", "6.5", "2", "1/1/25", "99.999"},
+      {"1000", "0", "2", "2/1/25", "3"},         {"1000.5", "0", "0", "1/1/25", "0"},
+  };
+  for (const Sample& s : samples) {
+    const BondInputs bond{ParseReal(s.par).Value,          ParseReal(s.coupon).Value,
+                          ParseInteger(s.frequency).Value, ParseDate(s.maturity, 2025),
+                          ParseReal(s.market).Value,       FixedClock().Today()};
+    const BondResults expected = Value(bond);
+    const std::vector<std::string> args{"--par",       s.par,       "--coupon",   s.coupon,
+                                        "--frequency", s.frequency, "--maturity", s.maturity,
+                                        "--market",    s.market,    "--digits"};
+    std::vector<std::string> exact = args;
+    exact.push_back("30");
+    std::vector<std::string> whole = args;
+    whole.push_back("0");
+    std::istringstream exactLines(RunWith(exact).out);
+    std::istringstream wholeLines(RunWith(whole).out);
+    for (const long double value : {expected.CleanPrice, expected.AccruedInterest, expected.DirtyPrice}) {
+      std::string name;
+      std::string printed;
+      exactLines >> name >> printed;
+      EXPECT_EQ(ParseReal(printed).Value, value) << Joined(exact) << ": " << name << " " << printed;
+      wholeLines >> name >> printed;
+      EXPECT_EQ(printed, FormatDisplay(RoundToDigits(ToNearestDouble(value), 0)))
+          << Joined(whole) << ": " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace parvion

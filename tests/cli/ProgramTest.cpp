@@ -1,0 +1,179 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The built program run as a user runs it, its standard streams in files of its own folder.
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "parvion-price-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
+              const std::string& output = "") {
+    std::ofstream(folder_ / "in", std::ios::binary) << input;
+    const std::string in = (folder_ / "in").string();
+    const std::string out = output.empty() ? (folder_ / "out").string() : output;
+    const std::string err = (folder_ / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(PARVION_PRICE)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    return {WEXITSTATUS(status), output.empty() ? Contents(out) : "", Contents(err)};
+  }
+
+  fs::path folder_;
+};
+
+const std::vector<std::string> WorkedBond{"--par", "1000",       "--coupon", "5.25",    "--frequency",
+                                          "2",     "--maturity", "8/1/30",   "--as-of", "1/1/25"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST_F(ProgramTest, PricesTheWorkedBond) {
+  const Outcome run = Run(With(WorkedBond, {"--market", "4.68"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "clean 1027.36\naccrued 22.06\ndirty 1049.42\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ProgramTest, SolvesForTheMarketRate) {
+  const Outcome run = Run(With(WorkedBond, {"--clean", "1027.3606374260"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "market 4.680000\n");
+  const Outcome none = Run(With(WorkedBond, {"--clean", "5000"}));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.rfind("parvion-price: --clean: no market rate from 0 to 100 gives 5000", 0), 0U)
+      << none.err;
+}
+
+// Without --as-of the bond is valued today: maturing today, it is worth par and a whole coupon.
+TEST_F(ProgramTest, ValuesAsOfTodayByDefault) {
+  const auto today = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
+  };
+  const std::string before = today();
+  const Outcome run = Run(
+      {"--par", "1000", "--coupon", "5.25", "--frequency", "2", "--maturity", before, "--market", "4.68"});
+  if (today() != before) GTEST_SKIP() << "the date changed while the program ran";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "clean 1000.00\naccrued 26.25\ndirty 1026.25\n");
+}
+
+TEST_F(ProgramTest, UsageErrorsExitWithTwo) {
+  for (const auto& args : {std::vector<std::string>{}, With(WorkedBond, {"--market", "4.68", "--bogus"}),
+                           With(WorkedBond, {"--market", "4.68x"}), With(WorkedBond, {})}) {
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("parvion-price: ", 0), 0U) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(ProgramTest, HelpAndVersion) {
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: parvion-price"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "parvion-price 1.0\n");
+}
+
+TEST_F(ProgramTest, PricesAFileFromStandardInputKeepingBadRows) {
+  const Outcome run = Run({"--csv", "-", "--as-of", "2025-01-01"},
+                          "par,coupon,frequency,maturity,market\r\n1000,5.25,2,8/1/30,4.68\r\n"
+                          "1e3,5.25,2,8/1/30,4.68%\r\n1000,0,0,8/1/30,4.68\r\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\n"
+            "1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\r\n"
+            "1e3,5.25,2,8/1/30,4.68%,,,,market: '4.68%' is not a number\r\n"
+            "1000,0,0,8/1/30,4.68,775.35,0.00,775.35,\r\n");
+  EXPECT_EQ(run.err, "line 3: market: '4.68%' is not a number\n");
+}
+
+TEST_F(ProgramTest, PricesAFileByItsName) {
+  std::ofstream(folder_ / "bonds.csv") << "maturity,market,par,coupon,frequency\n8/1/30,4.68,1000,5.25,2";
+  const Outcome run = Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--digits", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "maturity,market,par,coupon,frequency,clean,accrued,dirty,error\n8/1/"
+            "30,4.68,1000,5.25,2,1027,22,1049,\n");
+}
+
+TEST_F(ProgramTest, SaysWhenTheFileCannotBeRead) {
+  const std::string missing = (folder_ / "missing.csv").string();
+  const Outcome run = Run({"--csv", missing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "parvion-price: cannot read '" + missing + "': No such file or directory\n");
+  const Outcome folder = Run({"--csv", folder_.string()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "parvion-price: cannot read '" + folder_.string() + "': it is a folder\n");
+}
+
+// A full disk: the results were not delivered, and the exit status says so.
+TEST_F(ProgramTest, SaysWhenTheOutputCannotBeWritten) {
+  const Outcome one = Run(With(WorkedBond, {"--market", "4.68"}), "", "/dev/full");
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.err, "parvion-price: cannot write the output\n");
+  const Outcome file =
+      Run({"--csv", "-"}, "par,coupon,frequency,maturity,market\n1000,5.25,2,8/1/30,4.68\n", "/dev/full");
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(file.err, "parvion-price: cannot write the output\n");
+}
+
+}  // namespace
