@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ enum class Box {
   AccruedInterest,
   DirtyPrice
 };
+inline constexpr std::size_t BoxCount = 8;
+inline constexpr Box InputBoxes[] = {Box::ParValue, Box::CouponRate, Box::PaymentFrequency, Box::MaturityDate,
+                                     Box::MarketRate};
 enum class BoxColor { White, Red };
 
 constexpr std::string_view ToString(Box box) {

@@ -42,7 +42,7 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
   widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setGeometry(geometry);
@@ -50,21 +50,92 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
   return label;
 }
 
-// A box is announced by its label's words, without the dot leaders and the unit sign.
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                    QLabel* label) {
-  auto* edit = new QLineEdit(text, parent);
-  edit->setObjectName(name);
-  edit->setGeometry(geometry);
+// A box with its caption, as designed: the object names are name + "Label" and name + "Edit".
+struct BoxDesign {
+  Box box;
+  const char* name;
+  const char* caption;
+  QRect captionGeometry;
+  const char* designedText;
+  QRect geometry;
+};
+
+const BoxDesign InputDesigns[] = {
+    {Box::ParValue,
+     "parValue",
+     "Bond Par Value.................................$",
+     {24, 72, 259, 19},
+     "10,000",
+     {287, 67, 113, 27}},
+    {Box::CouponRate,
+     "couponRate",
+     "Coupon Rate (percent)..................%",
+     {24, 114, 261, 19},
+     "5.50",
+     {287, 111, 113, 27}},
+    {Box::PaymentFrequency,
+     "paymentFrequency",
+     "Payment Frequency (per year)........",
+     {24, 157, 261, 19},
+     "2",
+     {287, 155, 113, 27}},
+    {Box::MaturityDate,
+     "maturityDate",
+     "Maturity Date...........format (m/d/yy)",
+     {24, 204, 257, 19},
+     "3-15-16",
+     {287, 199, 113, 27}},
+    {Box::MarketRate,
+     "marketRate",
+     "Current Market Rate.......................%",
+     {24, 247, 260, 19},
+     "4.5",
+     {287, 243, 113, 27}},
+};
+
+// On the results panel.
+const BoxDesign ResultDesigns[] = {
+    {Box::CleanPrice,
+     "cleanPrice",
+     "Clean Bond Price...........................$",
+     {16, 22, 250, 19},
+     "8,710",
+     {269, 18, 113, 27}},
+    {Box::AccruedInterest,
+     "accruedInterest",
+     "Accrued Interest.............................$",
+     {16, 58, 250, 19},
+     "89",
+     {269, 55, 113, 27}},
+    {Box::DirtyPrice,
+     "dirtyPrice",
+     "Dirty Bond Price.............................$",
+     {16, 98, 250, 19},
+     "8,799",
+     {269, 93, 113, 27}},
+};
+
+// The first box, then the results, then the other inputs.
+constexpr Box TabOrder[] = {Box::ParValue,   Box::CleanPrice,       Box::AccruedInterest, Box::DirtyPrice,
+                            Box::CouponRate, Box::PaymentFrequency, Box::MaturityDate,    Box::MarketRate};
+
+// A box is announced by its caption's words, without the dot leaders and the unit sign.
+QLineEdit* MakeEdit(QWidget* parent, const BoxDesign& design) {
+  QLabel* caption = MakeLabel(parent, QString(design.name) + "Label", design.caption, design.captionGeometry);
+  auto* edit = new QLineEdit(design.designedText, parent);
+  edit->setObjectName(QString(design.name) + "Edit");
+  edit->setGeometry(design.geometry);
   edit->setFont(ArialBold(16));
   // The text colour is fixed with the background, so a dark desktop's light text never lands on white.
   SetColor(edit, QPalette::Base, Qt::white);
   SetColor(edit, QPalette::Text, Qt::black);
-  label->setBuddy(edit);
+  caption->setBuddy(edit);
   static const QRegularExpression leaders(R"(\.{2,}[$%]?)");
-  edit->setAccessibleName(label->text().replace(leaders, " ").simplified());
+  edit->setAccessibleName(caption->text().replace(leaders, " ").simplified());
   return edit;
 }
+
+std::size_t Index(Box box) { return static_cast<std::size_t>(box); }
 
 // Selected from the end back to the start, so that a text too long for its box shows its start.
 void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
@@ -107,23 +178,7 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   titleLabel_->setFont(titleFont);
   titleLabel_->setAlignment(Qt::AlignCenter);
 
-  parValueLabel_ = MakeLabel(client, "parValueLabel", "Bond Par Value.................................$",
-                             {24, 72, 259, 19});
-  couponRateLabel_ =
-      MakeLabel(client, "couponRateLabel", "Coupon Rate (percent)..................%", {24, 114, 261, 19});
-  paymentFrequencyLabel_ =
-      MakeLabel(client, "paymentFrequencyLabel", "Payment Frequency (per year)........", {24, 157, 261, 19});
-  maturityDateLabel_ =
-      MakeLabel(client, "maturityDateLabel", "Maturity Date...........format (m/d/yy)", {24, 204, 257, 19});
-  marketRateLabel_ =
-      MakeLabel(client, "marketRateLabel", "Current Market Rate.......................%", {24, 247, 260, 19});
-  parValueEdit_ = MakeEdit(client, "parValueEdit", "10,000", {287, 67, 113, 27}, parValueLabel_);
-  couponRateEdit_ = MakeEdit(client, "couponRateEdit", "5.50", {287, 111, 113, 27}, couponRateLabel_);
-  paymentFrequencyEdit_ =
-      MakeEdit(client, "paymentFrequencyEdit", "2", {287, 155, 113, 27}, paymentFrequencyLabel_);
-  maturityDateEdit_ =
-      MakeEdit(client, "maturityDateEdit", "3-15-16", {287, 199, 113, 27}, maturityDateLabel_);
-  marketRateEdit_ = MakeEdit(client, "marketRateEdit", "4.5", {287, 243, 113, 27}, marketRateLabel_);
+  for (const BoxDesign& design : InputDesigns) edits_[Index(design.box)] = MakeEdit(client, design);
 
   resultsPanel_ = new QFrame(client);
   resultsPanel_->setObjectName("resultsPanel");
@@ -132,40 +187,24 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   resultsPanel_->setAutoFillBackground(true);
   SetColor(resultsPanel_, QPalette::Window, QColor(0x80, 0x80, 0x80));
   SetColor(resultsPanel_, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-  cleanPriceLabel_ = MakeLabel(resultsPanel_, "cleanPriceLabel",
-                               "Clean Bond Price...........................$", {16, 22, 250, 19});
-  accruedInterestLabel_ = MakeLabel(resultsPanel_, "accruedInterestLabel",
-                                    "Accrued Interest.............................$", {16, 58, 250, 19});
-  dirtyPriceLabel_ = MakeLabel(resultsPanel_, "dirtyPriceLabel",
-                               "Dirty Bond Price.............................$", {16, 98, 250, 19});
-  cleanPriceEdit_ = MakeEdit(resultsPanel_, "cleanPriceEdit", "8,710", {269, 18, 113, 27}, cleanPriceLabel_);
-  accruedInterestEdit_ =
-      MakeEdit(resultsPanel_, "accruedInterestEdit", "89", {269, 55, 113, 27}, accruedInterestLabel_);
-  dirtyPriceEdit_ = MakeEdit(resultsPanel_, "dirtyPriceEdit", "8,799", {269, 93, 113, 27}, dirtyPriceLabel_);
-  for (QLineEdit* result : {cleanPriceEdit_, accruedInterestEdit_, dirtyPriceEdit_}) {
+  for (const BoxDesign& design : ResultDesigns) {
+    QLineEdit* result = MakeEdit(resultsPanel_, design);
     result->setReadOnly(true);
     result->setFocusPolicy(Qt::StrongFocus);
     SetColor(result, QPalette::Base, QColor(0x00, 0xFF, 0xFF));
     SetColor(result, QPalette::Text, QColor(0x00, 0x00, 0xFF));
     result->installEventFilter(this);
+    edits_[Index(design.box)] = result;
   }
 
-  setTabOrder(parValueEdit_, cleanPriceEdit_);
-  setTabOrder(cleanPriceEdit_, accruedInterestEdit_);
-  setTabOrder(accruedInterestEdit_, dirtyPriceEdit_);
-  setTabOrder(dirtyPriceEdit_, couponRateEdit_);
-  setTabOrder(couponRateEdit_, paymentFrequencyEdit_);
-  setTabOrder(paymentFrequencyEdit_, maturityDateEdit_);
-  setTabOrder(maturityDateEdit_, marketRateEdit_);
+  for (std::size_t i = 1; i < std::size(TabOrder); ++i)
+    setTabOrder(BoxEdit(TabOrder[i - 1]), BoxEdit(TabOrder[i]));
 
   // Every change the user makes, by keyboard, mouse, undo or assistive technology, comes in here;
   // SetBoxText holds back the signal for the program's own changes, whose handlers the session runs.
-  connect(parValueEdit_, &QLineEdit::textChanged, this, [this] { session_.ParValueChanged(); });
-  connect(couponRateEdit_, &QLineEdit::textChanged, this, [this] { session_.CouponRateChanged(); });
-  connect(paymentFrequencyEdit_, &QLineEdit::textChanged, this,
-          [this] { session_.PaymentFrequencyChanged(); });
-  connect(maturityDateEdit_, &QLineEdit::textChanged, this, [this] { session_.MaturityDateChanged(); });
-  connect(marketRateEdit_, &QLineEdit::textChanged, this, [this] { session_.MarketRateChanged(); });
+  for (const Box box : parvion::InputBoxes) {
+    connect(BoxEdit(box), &QLineEdit::textChanged, this, [this, box] { session_.BoxChanged(box); });
+  }
   // The desktop session is ending: save as a close would; the session manager ends the run after.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
@@ -248,8 +287,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   session_.WindowShown();
   // The box that has focus as the window appears counts as entered: typing replaces its text.
-  parValueEdit_->setFocus();
-  SelectWholeText(parValueEdit_);
+  BoxEdit(Box::ParValue)->setFocus();
+  SelectWholeText(BoxEdit(Box::ParValue));
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
@@ -272,8 +311,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QMainWindow::eventFilter(watched, event);
   const parvion::SessionValues& values = session_.Values();
   long double result = values.DirtyPrice;
-  if (watched == cleanPriceEdit_) result = values.CleanPrice;
-  if (watched == accruedInterestEdit_) result = values.AccruedInterest;
+  if (watched == BoxEdit(Box::CleanPrice)) result = values.CleanPrice;
+  if (watched == BoxEdit(Box::AccruedInterest)) result = values.AccruedInterest;
   QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
                      QString::number(parvion::ToNearestDouble(result), 'f', 2),
                      static_cast<QWidget*>(watched));
@@ -286,24 +325,4 @@ void MainWindow::ShowHelpWindow() { emit helpRequested(); }
 
 void MainWindow::OpenHomePage() { QDesktopServices::openUrl(QUrl(HomePage)); }
 
-QLineEdit* MainWindow::BoxEdit(Box box) const {
-  switch (box) {
-    case Box::ParValue:
-      return parValueEdit_;
-    case Box::CouponRate:
-      return couponRateEdit_;
-    case Box::PaymentFrequency:
-      return paymentFrequencyEdit_;
-    case Box::MaturityDate:
-      return maturityDateEdit_;
-    case Box::MarketRate:
-      return marketRateEdit_;
-    case Box::CleanPrice:
-      return cleanPriceEdit_;
-    case Box::AccruedInterest:
-      return accruedInterestEdit_;
-    case Box::DirtyPrice:
-      return dirtyPriceEdit_;
-  }
-  return parValueEdit_;
-}
+QLineEdit* MainWindow::BoxEdit(Box box) const { return edits_[Index(box)]; }

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <array>
 #include <string>
 
 #include "CalculatorSession.h"
@@ -55,23 +56,8 @@ class MainWindow : public QMainWindow, public parvion::View {
   QLineEdit* BoxEdit(parvion::Box box) const;
 
   QLabel* titleLabel_;
-  QLabel* parValueLabel_;
-  QLabel* couponRateLabel_;
-  QLabel* paymentFrequencyLabel_;
-  QLabel* maturityDateLabel_;
-  QLabel* marketRateLabel_;
-  QLineEdit* parValueEdit_;
-  QLineEdit* couponRateEdit_;
-  QLineEdit* paymentFrequencyEdit_;
-  QLineEdit* maturityDateEdit_;
-  QLineEdit* marketRateEdit_;
   QFrame* resultsPanel_;
-  QLabel* cleanPriceLabel_;
-  QLabel* accruedInterestLabel_;
-  QLabel* dirtyPriceLabel_;
-  QLineEdit* cleanPriceEdit_;
-  QLineEdit* accruedInterestEdit_;
-  QLineEdit* dirtyPriceEdit_;
+  std::array<QLineEdit*, parvion::BoxCount> edits_{};  // in the order of parvion::Box
   QMenu* fileMenu_;
   QAction* exitAction_;
   QAction* helpAction_;
