@@ -3,6 +3,7 @@
 # The configure flags live in CMakePresets.json; these are the presets' build folders.
 BUILD := build
 SANITIZE_BUILD := build-sanitize
+JOBS := $(shell nproc)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 
 .PHONY: all deps build run test test-plain test-sanitize bench fuzz screenshot format lint clean
@@ -24,7 +25,7 @@ run: build
 test: test-plain test-sanitize
 
 test-plain: build
-	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 
 $(SANITIZE_BUILD)/build.ninja: | deps
 	cmake --preset sanitize
@@ -34,7 +35,7 @@ test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	$(XVFB) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure
+	$(XVFB) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
 
 bench: build
 	scripts/bench $(BUILD)

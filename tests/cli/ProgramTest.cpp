@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "TemporaryFolder.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using parvion::TemporaryFolder;
 
 struct Outcome {
   int status;
@@ -33,13 +36,6 @@ std::string Contents(const fs::path& path) {
 // The built program run as a user runs it, its standard streams in files of its own folder.
 class ProgramTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "parvion-price-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& output = "") {
     std::ofstream(folder_ / "in", std::ios::binary) << input;
@@ -64,7 +60,7 @@ class ProgramTest : public testing::Test {
     return {WEXITSTATUS(status), output.empty() ? Contents(out) : "", Contents(err)};
   }
 
-  fs::path folder_;
+  TemporaryFolder folder_;
 };
 
 const std::vector<std::string> WorkedBond{"--par", "1000",       "--coupon", "5.25",    "--frequency",
@@ -160,9 +156,9 @@ TEST_F(ProgramTest, SaysWhenTheFileCannotBeRead) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "parvion-price: cannot read '" + missing + "': No such file or directory\n");
-  const Outcome folder = Run({"--csv", folder_.string()});
+  const Outcome folder = Run({"--csv", folder_.Path().string()});
   EXPECT_EQ(folder.status, 1);
-  EXPECT_EQ(folder.err, "parvion-price: cannot read '" + folder_.string() + "': it is a folder\n");
+  EXPECT_EQ(folder.err, "parvion-price: cannot read '" + folder_.Path().string() + "': it is a folder\n");
 }
 
 // A full disk: the results were not delivered, and the exit status says so.

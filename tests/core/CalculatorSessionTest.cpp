@@ -12,6 +12,7 @@
 #include "FixedClock.h"
 #include "MemoryView.h"
 #include "NumberText.h"
+#include "TemporaryFolder.h"
 
 namespace parvion {
 namespace {
@@ -48,14 +49,7 @@ const std::string WorkedExampleFile = StoredFile("1000", "5.25", "2", "8/1/2030"
 
 class SessionTest : public testing::Test {
  protected:
-  SessionTest()
-      : folder_(fs::temp_directory_path() / ("parvion-session-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name())),
-        path_((folder_ / "parvion.fig").string()) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  SessionTest() : path_((folder_ / "parvion.fig").string()) {}
 
   void Store(const std::string& contents) const { std::ofstream(path_, std::ios::binary) << contents; }
   std::string Stored() const {
@@ -85,7 +79,7 @@ class SessionTest : public testing::Test {
             view_.texts.at(Box::MarketRate)};
   }
 
-  fs::path folder_;
+  TemporaryFolder folder_;
   std::string path_;
   FixedClock clock_;
   RecordingView view_;

@@ -577,6 +577,8 @@ class MainWindowTest : public QObject {
 
   // The window opens where it can be reached, and that is the position saved.
   void storedPositionOffScreen() {
+    if (QGuiApplication::platformName() != "xcb")
+      QSKIP("the rows are laid out for the X server's 1280x1024 screen");
     QFETCH(QPoint, stored);
     QFETCH(QPoint, placed);
     Store(QByteArray::number(stored.y()) + "\r\n" + QByteArray::number(stored.x()) +

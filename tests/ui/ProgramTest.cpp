@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -24,14 +25,15 @@ class XDisplay {
 
   bool Usable() const { return xcb_connection_has_error(connection_) == 0; }
 
-  xcb_window_t FindTopLevel(const QByteArray& title) {
+  // Only the program's own windows: other tests may show windows with the same title at the same time.
+  xcb_window_t FindTopLevel(const QByteArray& title, qint64 pid) {
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
         xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr), &free);
     if (!tree) return XCB_WINDOW_NONE;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-      if (Title(children[i]) == title && Viewable(children[i])) return children[i];
+      if (Title(children[i]) == title && Pid(children[i]) == pid && Viewable(children[i])) return children[i];
     }
     return XCB_WINDOW_NONE;
   }
@@ -118,6 +120,17 @@ class XDisplay {
                       xcb_get_property_value_length(reply.get()));
   }
 
+  // The toolkit stores its process id on every top-level window it creates.
+  qint64 Pid(xcb_window_t window) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr),
+        &free);
+    if (!reply || xcb_get_property_value_length(reply.get()) != sizeof(std::uint32_t)) return -1;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  }
+
   bool Viewable(xcb_window_t window) {
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> reply(
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
@@ -145,6 +158,10 @@ class ProgramTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() {
+    if (!XDisplay().Usable()) QSKIP("no X display to start the program on (DISPLAY unset or unreachable)");
+  }
+
   void closingSavesTheSettingsBesideTheProgram() {
     QTemporaryDir folder;
     const QString program = folder.filePath("parvion");
@@ -157,7 +174,8 @@ class ProgramTest : public QObject {
     XDisplay display;
     QVERIFY(display.Usable());
     xcb_window_t window = XCB_WINDOW_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo")) != XCB_WINDOW_NONE, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
+                             20000);
     display.RequestClose(window);
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -195,11 +213,12 @@ class ProgramTest : public QObject {
     StartProgram(folder, process);
     XDisplay display;
     xcb_window_t window = XCB_WINDOW_NONE;
-    TypeParValue(display, window);
+    TypeParValue(display, process, window);
     if (QTest::currentTestFailed()) return;
     if (warningOpen) {
       display.PressKeys({'x'});
-      QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevel("Warning") != XCB_WINDOW_NONE, 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevel("Warning", process.processId()) != XCB_WINDOW_NONE,
+                               20000);
     }
 
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
@@ -225,7 +244,7 @@ class ProgramTest : public QObject {
     QVERIFY(manager.AwaitClient());
     XDisplay display;
     xcb_window_t window = XCB_WINDOW_NONE;
-    TypeParValue(display, window);
+    TypeParValue(display, process, window);
     if (QTest::currentTestFailed()) return;
 
     QVERIFY(manager.RequestSave());
@@ -251,9 +270,10 @@ class ProgramTest : public QObject {
   }
 
   // Types 7 over the par value as a user does, and waits until the results show it.
-  static void TypeParValue(XDisplay& display, xcb_window_t& window) {
+  static void TypeParValue(XDisplay& display, const QProcess& process, xcb_window_t& window) {
     QVERIFY(display.Usable());
-    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo")) != XCB_WINDOW_NONE, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
+                             20000);
     display.Focus(window);
     // Painted once the aqua result boxes show.
     QByteArray results;

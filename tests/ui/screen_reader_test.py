@@ -13,6 +13,7 @@ import tempfile
 import time
 import unittest
 
+SKIPPED = 77  # the exit status CTest is told means "skipped"
 SESSION_DISPLAY = "PARVION_SCREEN_READER_DISPLAY"  # the display, inside the test's own D-Bus session
 
 # Zero coupon and zero market rate make the clean price equal the par value, whatever today is.
@@ -154,6 +155,9 @@ if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     if SESSION_DISPLAY not in os.environ:
+        if not os.environ.get("DISPLAY"):
+            print("skipped: no X display to start the program on (DISPLAY unset)")
+            sys.exit(SKIPPED)
         sys.exit(run_in_own_session())
     os.environ["DISPLAY"] = os.environ.pop(SESSION_DISPLAY)
 
