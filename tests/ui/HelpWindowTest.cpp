@@ -4,10 +4,14 @@
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
+#include "FixedClock.h"
 #include "HelpWindow.h"
+#include "MainWindow.h"
 
 class HelpWindowTest : public QObject {
   Q_OBJECT
@@ -124,6 +128,29 @@ class HelpWindowTest : public QObject {
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), HelpWindow::Text());
+  }
+
+  // Left open, the help window never keeps the program running once the calculator has closed.
+  void closingTheCalculatorEndsTheRunWithTheHelpOpen() {
+    QTemporaryDir folder;
+    const parvion::FixedClock clock;
+    MainWindow calculator(folder.filePath("parvion.fig").toStdString(), clock);
+    HelpWindow help;
+    calculator.show();
+    help.ShowHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    // The program's own event loop, which ends when its last window closes; the test runner's
+    // does not, so the close happens inside one here.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    bool keptRunning = false;
+    QTimer::singleShot(0, &calculator, &QWidget::close);
+    QTimer::singleShot(10000, qApp, [&keptRunning] {
+      keptRunning = true;
+      QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(!keptRunning);
   }
 };
 

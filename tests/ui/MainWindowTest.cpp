@@ -153,45 +153,62 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("warned");
     QTest::addColumn<QString>("shown");
+    // The results as shown, worked by hand from the pricing method with the one input the row
+    // changes; the worked example's 1027, 22 and 1049 where the box keeps its value in force.
+    QTest::addColumn<QString>("results");
     const QString longDigits(10000, '9');
     const QString nonAscii = QString::fromUtf8("\uFF11\uFF12");  // full-width 12
     const QString control = QString("1") + QChar(7);
     QTest::newRow("par empty") << "parValueEdit"
-                               << "" << false << "0";
+                               << "" << false << "0"
+                               << "0 0 0";
     QTest::newRow("par spaces") << "parValueEdit"
-                                << "   " << true << "   ";
-    QTest::newRow("par 10,000 digits") << "parValueEdit" << longDigits << true << longDigits;
-    QTest::newRow("par non-ASCII") << "parValueEdit" << nonAscii << true << nonAscii;
-    QTest::newRow("par control character") << "parValueEdit" << control << true << control;
+                                << "   " << true << "   "
+                                << "0 0 0";
+    QTest::newRow("par 10,000 digits")
+        << "parValueEdit" << longDigits << true << longDigits << "INF 3.96636811788409E306 INF";
+    QTest::newRow("par non-ASCII") << "parValueEdit" << nonAscii << true << nonAscii << "0 0 0";
+    QTest::newRow("par control character") << "parValueEdit" << control << true << control << "1 0 1";
     QTest::newRow("coupon empty") << "couponRateEdit"
-                                  << "" << false << "0";
-    QTest::newRow("coupon 10,000 digits") << "couponRateEdit" << longDigits << true << "100";
-    QTest::newRow("coupon non-ASCII") << "couponRateEdit" << nonAscii << true << nonAscii;
+                                  << "" << false << "0"
+                                  << "775 0 775";
+    QTest::newRow("coupon 10,000 digits") << "couponRateEdit" << longDigits << true << "100"
+                                          << "5575 420 5996";
+    QTest::newRow("coupon non-ASCII") << "couponRateEdit" << nonAscii << true << nonAscii << "775 0 775";
     QTest::newRow("frequency spaces") << "paymentFrequencyEdit"
-                                      << "   " << true << "   ";
-    QTest::newRow("frequency 10,000 digits") << "paymentFrequencyEdit" << longDigits << true << "12";
-    QTest::newRow("frequency control character") << "paymentFrequencyEdit" << control << true << control;
+                                      << "   " << true << "   "
+                                      << "775 0 775";
+    QTest::newRow("frequency 10,000 digits") << "paymentFrequencyEdit" << longDigits << true << "12"
+                                             << "1028 0 1028";
+    QTest::newRow("frequency control character")
+        << "paymentFrequencyEdit" << control << true << control << "1025 22 1047";
     QTest::newRow("market empty") << "marketRateEdit"
-                                  << "" << false << "0";
-    QTest::newRow("market control character") << "marketRateEdit" << control << true << control;
-    QTest::newRow("market non-ASCII") << "marketRateEdit" << nonAscii << true << nonAscii;
+                                  << "" << false << "0"
+                                  << "1289 22 1311";
+    QTest::newRow("market control character")
+        << "marketRateEdit" << control << true << control << "1227 22 1249";
+    QTest::newRow("market non-ASCII") << "marketRateEdit" << nonAscii << true << nonAscii << "1289 22 1311";
     QTest::newRow("date empty") << "maturityDateEdit"
-                                << "" << false << "Enter Date";
+                                << "" << false << "Enter Date"
+                                << "1027 22 1049";
     QTest::newRow("date with letters") << "maturityDateEdit"
-                                       << "8/1/20x5" << false << "8/1/20x5";
+                                       << "8/1/20x5" << false << "8/1/20x5"
+                                       << "1027 22 1049";
     QTest::newRow("date non-ASCII") << "maturityDateEdit" << QString::fromUtf8("\uFF18/1/30") << false
-                                    << QString::fromUtf8("\uFF18/1/30");
-    QTest::newRow("date 10,000 digits") << "maturityDateEdit" << longDigits << false << longDigits;
-    QTest::newRow("date control character")
-        << "maturityDateEdit" << QString("8/1/30") + QChar(7) << false << QString("8/1/30") + QChar(7);
+                                    << QString::fromUtf8("\uFF18/1/30") << "1027 22 1049";
+    QTest::newRow("date 10,000 digits")
+        << "maturityDateEdit" << longDigits << false << longDigits << "1027 22 1049";
+    QTest::newRow("date control character") << "maturityDateEdit" << QString("8/1/30") + QChar(7) << false
+                                            << QString("8/1/30") + QChar(7) << "1027 22 1049";
   }
 
-  // Warned or corrected or red, and the results still follow from what the boxes hold.
+  // Warned or corrected or red, and the results follow from what the boxes hold.
   void pastedBadText() {
     QFETCH(QString, box);
     QFETCH(QString, pasted);
     QFETCH(bool, warned);
     QFETCH(QString, shown);
+    QFETCH(QString, results);
     Store(WorkedExampleFile);
     Open();
     ModalAnswerer answerer;
@@ -201,24 +218,7 @@ class MainWindowTest : public QObject {
     if (box == "maturityDateEdit")
       QCOMPARE(Box("maturityDateEdit")->palette().color(QPalette::Base), QColor(Qt::red));
 
-    const auto real = [this](const char* name) {
-      return parvion::ParseReal(Box(name)->text().toStdString()).Value;
-    };
-    const auto clampRate = [](long double rate) { return std::clamp(rate, 0.0L, 100.0L); };
-    const parvion::BondInputs inputs{
-        std::max(real("parValueEdit"), 0.0L),
-        clampRate(real("couponRateEdit")),
-        std::clamp(parvion::ParseInteger(Box("paymentFrequencyEdit")->text().toStdString()).Value, 0, 12),
-        parvion::ParseDate("8/1/2030", 2025),
-        clampRate(real("marketRateEdit")),
-        clock_.Today()};
-    const parvion::BondResults expected = parvion::Value(inputs);
-    const auto shownAs = [](long double value) {
-      return QString::fromStdString(
-          parvion::FormatDisplay(parvion::RoundToDigits(parvion::ToNearestDouble(value), 0)));
-    };
-    QCOMPARE(Results(), QStringList({shownAs(expected.CleanPrice), shownAs(expected.AccruedInterest),
-                                     shownAs(expected.DirtyPrice)}));
+    QCOMPARE(Results().join(' '), results);
   }
 
   void unusableDateTurnsRed() {
