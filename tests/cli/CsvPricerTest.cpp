@@ -246,8 +246,9 @@ TEST(PriceCsv, StreamsInputsLargerThanItsBuffers) {
   std::string input = "id," + std::string("par,coupon,frequency,maturity,market\n");
   std::string expected = "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n";
   for (int i = 0; i < 20000; ++i) {
-    input += std::to_string(i) + "," + WorkedRow + "\n";
-    expected += std::to_string(i) + "," + WorkedRow + WorkedResults + "\n";
+    const std::string id = std::to_string(i);
+    input.append(id).append(",").append(WorkedRow).append("\n");
+    expected.append(id).append(",").append(WorkedRow).append(WorkedResults).append("\n");
   }
   std::istringstream in(input);
   std::ostringstream out;

@@ -46,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadDateTest,
 
 // Round trip: every day of a few years read back from both forms.
 TEST(ReadDate, ReadsBackWhatFormatDateWrites) {
-  for (double serial = Serial(2024, 1, 1); serial < Serial(2027, 1, 1); ++serial) {
+  const auto first = static_cast<long>(Serial(2024, 1, 1));
+  const auto end = static_cast<long>(Serial(2027, 1, 1));
+  for (long day = first; day < end; ++day) {
+    const auto serial = static_cast<double>(day);
     EXPECT_EQ(ReadDate(FormatDate(serial), 2025), serial) << FormatDate(serial);
   }
 }
