@@ -108,6 +108,19 @@ std::optional<year_month_day> ScanDate(std::string_view text, int currentYear) {
   return date;
 }
 
+// A message shows at most this many characters of the text it names, then "…".
+constexpr std::size_t QuotedCharacters = 40;
+
+std::string Quoted(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // A UTF-8 character is cut before its first byte only, never inside.
+    const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (starts && ++characters > QuotedCharacters) return "'" + std::string(text.substr(0, at)) + "\u2026'";
+  }
+  return "'" + std::string(text) + "'";
+}
+
 }  // namespace
 
 const Clock& SystemClock() {
@@ -120,7 +133,7 @@ int CurrentYear() { return SystemClock().CurrentYear(); }
 
 double ParseDate(std::string_view text, int currentYear) {
   const auto date = ScanDate(text, currentYear);
-  if (!date) throw ConvertError("'" + std::string(text) + "' is not a valid date");
+  if (!date) throw ConvertError(Quoted(text) + " is not a valid date");
   return SerialOf(*date);
 }
 

@@ -20,7 +20,8 @@ double Today();
 int CurrentYear();
 
 // Reads m/d/yy, m/d/yyyy or m/d (the current year); two-digit years fall in the 50 years
-// around currentYear. Throws ConvertError "'text' is not a valid date" on failure.
+// around currentYear. Throws ConvertError "'text' is not a valid date" on failure, a text longer
+// than 40 characters shortened to its first 40 and "…".
 double ParseDate(std::string_view text, int currentYear);
 double ParseDate(std::string_view text);
 std::string FormatDate(double serial);
