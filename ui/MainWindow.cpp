@@ -61,9 +61,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, cons
   return edit;
 }
 
-std::string SettingsBesideExecutable() {
-  return parvion::SettingsPathFor(QCoreApplication::applicationFilePath().toStdString());
-}
+std::string SettingsBesideExecutable() { return parvion::SettingsPathFor(parvion::ExecutablePath()); }
 
 }  // namespace
 
