@@ -25,6 +25,9 @@ int CurrentYear();
 double ParseDate(std::string_view text, int currentYear);
 double ParseDate(std::string_view text);
 std::string FormatDate(double serial);
+// m/d/yyyy: with the year in full (four digits at least), the text reads back as the same date in
+// any year.
+std::string FormatFullDate(double serial);
 
 class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;

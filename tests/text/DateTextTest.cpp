@@ -132,6 +132,17 @@ TEST(FormatDate, MonthDayAndTwoDigitYear) {
   EXPECT_EQ(FormatDate(0), "12/30/99");
 }
 
+TEST(FormatFullDate, ReadsBackAsTheSameDateInAnyYear) {
+  for (const double serial :
+       {Serial(2080, 8, 1), Serial(1975, 3, 15), Serial(16, 1, 1), Serial(9999, 12, 31)}) {
+    for (const int currentYear : {1950, 2025, 2099}) {
+      EXPECT_EQ(ParseDate(FormatFullDate(serial), currentYear), serial)
+          << FormatFullDate(serial) << " in " << currentYear;
+    }
+  }
+  EXPECT_EQ(FormatFullDate(Serial(2080, 8, 1)), "8/1/2080");
+}
+
 TEST(FormatDate, OutOfCalendarSerialsStillFormat) {
   EXPECT_FALSE(FormatDate(-1e300).empty());
   EXPECT_FALSE(FormatDate(1e300).empty());
