@@ -269,6 +269,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const std::string& path) { fs::create_symlink("/dev/null", path); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// What a save writes, a load reads back: a date with blanks around it, longer than its line may be,
+// is stored as the same date written plainly.
+TEST_F(SettingsFileTest, DateTooLongForItsLineIsStoredPlainly) {
+  SettingsRecord record = Defaults;
+  record.MaturityText = std::string(5000, ' ') + "8/1/2080";
+  const SettingsWrite written = WriteSettings(path_, record, clock_);
+  EXPECT_EQ(Outcome(written), "saved");
+  EXPECT_EQ(written.MaturityText, "8/1/2080");
+  EXPECT_EQ(written.MaturityDate, ParseDate("8/1/2080", 2025));
+  const SettingsRead read = ReadSettings(path_);
+  EXPECT_FALSE(read.Failure) << *read.Failure;
+  EXPECT_EQ(read.Record.MaturityText, "8/1/2080");
+}
+
 // Temporary names are short and of one length: a settings file named at the system's limit of 255
 // bytes (a program name of 251 characters) still saves.
 TEST_F(SettingsFileTest, LongestNameStillSaves) {
