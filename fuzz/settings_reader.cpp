@@ -66,30 +66,18 @@ void CheckAgainstTheFile(std::string_view file, const SettingsRead& read) {
       return;
     }
     FUZZ_CHECK(read.FieldsRead > index);
-    const std::int32_t expectedInteger = field.text.empty() ? 0 : asInteger.Value;
-    const long double expectedReal = field.text.empty() ? 0 : asReal.Value;
-    switch (index) {
-      case 0:
-        FUZZ_CHECK(record.WindowTop == expectedInteger);
-        break;
-      case 1:
-        FUZZ_CHECK(record.WindowLeft == expectedInteger);
-        break;
-      case 2:
-        FUZZ_CHECK(record.ParValue == expectedReal);
-        break;
-      case 3:
-        FUZZ_CHECK(record.CouponRate == expectedReal);
-        break;
-      case 4:
-        FUZZ_CHECK(record.PaymentFrequency == expectedInteger);
-        break;
-      case 5:
-        FUZZ_CHECK(record.MaturityText == field.text);
-        break;
-      default:
-        FUZZ_CHECK(record.MarketRate == expectedReal);
-        break;
+    if (index == 5) {
+      FUZZ_CHECK(record.MaturityText == field.text);
+    } else if (integer) {
+      const std::int32_t value = index == 0   ? record.WindowTop
+                                 : index == 1 ? record.WindowLeft
+                                              : record.PaymentFrequency;
+      FUZZ_CHECK(value == (field.text.empty() ? 0 : asInteger.Value));
+    } else {
+      const long double value = index == 2   ? record.ParValue
+                                : index == 3 ? record.CouponRate
+                                             : record.MarketRate;
+      FUZZ_CHECK(value == (field.text.empty() ? 0 : asReal.Value));
     }
   }
   FUZZ_CHECK(read.FieldsRead == SettingsFieldCount && !read.Failure);

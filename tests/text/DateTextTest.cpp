@@ -95,14 +95,18 @@ void PrintTo(const QuotedCase& row, std::ostream* out) { *out << row.name; }
 
 class ParseDateQuotes : public testing::TestWithParam<QuotedCase> {};
 
-TEST_P(ParseDateQuotes, ShortensALongTextInTheMessage) {
-  const QuotedCase& c = GetParam();
+// The message a text is refused with; "accepted" when it is a date.
+std::string Refusal(const std::string& text) {
   try {
-    ParseDate(c.text, 2025);
-    FAIL() << "accepted '" << c.text << "'";
+    ParseDate(text, 2025);
   } catch (const ConvertError& error) {
-    EXPECT_EQ(std::string(error.what()), c.quoted + " is not a valid date");
+    return error.what();
   }
+  return "accepted";
+}
+
+TEST_P(ParseDateQuotes, ShortensALongTextInTheMessage) {
+  EXPECT_EQ(Refusal(GetParam().text), GetParam().quoted + " is not a valid date");
 }
 
 std::string Repeated(const std::string& piece, int times) {
