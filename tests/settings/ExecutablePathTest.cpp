@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FileDescriptor.h"
+#include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsFolder.h"
 
@@ -45,6 +46,11 @@ class ExecutablePathTest : public SettingsFileTest, public testing::WithParamInt
     }
     inputRead.Close();
     outputWrite.Close();
+    // Replaced only once the child runs it (within 10 s): before its exec, it would start the new file.
+    const std::string childProgram = "/proc/" + std::to_string(child) + "/exe";
+    for (int wait = 0; replace && wait < 10000 && ReadLink(childProgram) != program.string(); ++wait) {
+      ::usleep(1000);
+    }
     if (replace) {
       WriteBytes(program.string() + ".new", "the next version");
       fs::rename(program.string() + ".new", program);
