@@ -330,8 +330,9 @@ FileStart ReadFileStart(const std::string& path, std::size_t limit) {
   if (::fstat(file.Get(), &status) != 0) return {std::nullopt, SystemFailure(errno)};
   if (!S_ISREG(status.st_mode)) return {std::nullopt, IoMessage(IoCode::FileAccessDenied)};
   std::string bytes;
-  if (const int error = ReadStart(file.Get(), limit, bytes); error != 0)
+  if (const int error = ReadStart(file.Get(), limit, bytes); error != 0) {
     return {std::nullopt, SystemFailure(error)};
+  }
   return {std::move(bytes), std::nullopt};
 }
 

@@ -58,11 +58,11 @@ SettingsRead ParseSettings(std::string_view contents);
 // A missing file reads no fields and is no failure. Only a regular file is read.
 SettingsRead ReadSettings(const std::string& path);
 
-// A maturity text that is not a date is replaced by the date 3653 days after today; a date too long
-// for its line is written plainly as m/d/yyyy. The new
-// contents replace the old file in one rename where that keeps the file what it was (otherwise
-// they are written into it), so a failed save leaves the old file as it was. A file that does not
-// read cleanly is kept as "<path>.bad" before it is replaced.
+// A maturity text that is not a date is replaced by the date 3653 days after today; a date too
+// long for its line is written plainly as m/d/yyyy. The new contents replace the old file in one
+// rename where that keeps the file what it was (otherwise they are written into it), so a failed
+// save leaves the old file as it was. A file that does not read cleanly is kept beside it as
+// "<file>.bad" before it is replaced. A symbolic link is followed to the file it names.
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record, const Clock& clock);
 
 // The date 3653 days after today, as the file stores an unusable maturity date.
