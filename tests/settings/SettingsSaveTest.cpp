@@ -2,8 +2,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -105,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                     PermissionCase{"damaged_group_shared_file_copied_aside", Owner::Root, Group::Nogroup,
                                    0664, true, false, DamagedSettings, "saved"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Extended attributes (access control lists among them) stay with the file.
+TEST_F(SettingsFileTest, ExtendedAttributesStay) {
+  Put(OlderSettings);
+  const std::string value = "kept";
+  if (::setxattr(path_.c_str(), "user.parvion", value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no extended attributes: " << std::strerror(errno);
+  }
+  const ino_t before = StatusOf(path_).st_ino;
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Get(), DefaultFile);
+  EXPECT_NE(StatusOf(path_).st_ino, before) << "written in place, not replaced in one rename";
+  char read[16] = {};
+  ASSERT_EQ(::getxattr(path_.c_str(), "user.parvion", read, sizeof read), static_cast<ssize_t>(value.size()));
+  EXPECT_EQ(std::string(read, value.size()), value);
+}
 
 // A save through a link reaches the file the link names; the link stays a link.
 struct LinkCase {
