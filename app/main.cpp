@@ -2,9 +2,11 @@
 
 #include "HelpWindow.h"
 #include "MainWindow.h"
+#include "SettingsFile.h"
 #include "TerminationSignals.h"
 
 int main(int argc, char* argv[]) {
+  parvion::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   MainWindow mainWindow;
   HelpWindow helpWindow;

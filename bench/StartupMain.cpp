@@ -3,8 +3,10 @@
 #include "FirstPaint.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
+#include "SettingsFile.h"
 
 int main(int argc, char* argv[]) {
+  parvion::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   MainWindow mainWindow;
   HelpWindow helpWindow;

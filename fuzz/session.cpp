@@ -1,7 +1,14 @@
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CalculatorSession.h"
@@ -9,7 +16,8 @@
 #include "FuzzCheck.h"
 #include "MemoryView.h"
 #include "NumberText.h"
-#include "ScratchFile.h"
+#include "ScratchFolder.h"
+#include "SettingsFile.h"
 
 using namespace parvion;
 
@@ -22,12 +30,18 @@ class FuzzView final : public MemoryView {
     ++changes;
   }
   void ShowWarning(const std::string&) override { ++warnings; }
-  void ShowError(const std::string&) override { ++errors; }
+  void ShowError(const std::string& message) override {
+    ++errors;
+    lastError = message;
+  }
 
   int changes = 0;
   int warnings = 0;
   int errors = 0;
+  std::string lastError;
 };
+
+namespace fs = std::filesystem;
 
 constexpr std::array<Box, 5> Inputs = {Box::ParValue, Box::CouponRate, Box::PaymentFrequency,
                                        Box::MaturityDate, Box::MarketRate};
@@ -36,9 +50,28 @@ std::string Rounded(long double value, int digit) {
   return FormatDisplay(RoundToDigits(ToNearestDouble(value), digit));
 }
 
+std::optional<std::string> Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ReadsCleanly(const std::optional<std::string>& contents) {
+  return !contents || !ParseSettings(*contents).Failure;
+}
+
 class Harness {
  public:
-  Harness() { Start(); }
+  Harness() : folder_(ScratchFolder("parvion-fuzz-session")), path_((folder_ / "parvion.fig").string()) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Start();
+    saved_ = session_->Values();
+  }
+  ~Harness() {
+    session_.reset();
+    fs::remove_all(folder_);
+  }
 
   void Type(Box box, const std::string& text) {
     view_->texts[box] = text;
@@ -57,14 +90,58 @@ class Harness {
     CheckAgreement();
   }
 
-  // Close and start again on the same file: nothing the session held may be lost.
+  // Close and start again on the same file: nothing the session held may be lost, and a file that
+  // could not be read is kept whole beside the new one.
   void Restart() {
+    const int errorsBefore = view_->errors;
     session_->WindowClosing();
-    const SessionValues before = session_->Values();
-    FUZZ_CHECK(view_->errors == 0);
+    FUZZ_CHECK(view_->errors == errorsBefore);
+    if (!ReadsCleanly(stored_)) kept_ = stored_;
+    stored_ = Contents(path_);
+    FUZZ_CHECK(stored_ && ReadsCleanly(stored_));
+    storedIsLastSave_ = true;
+    CheckFolder();
+    saved_ = session_->Values();
     Start();
-    const SessionValues& after = session_->Values();
     FUZZ_CHECK(view_->errors == 0);
+    CheckSameSettings(session_->Values(), saved_);
+  }
+
+  // A save that fails (a file-size limit, as a full disk) changes nothing on disk and leaves
+  // nothing behind; the next start finds the settings of the last save that succeeded.
+  void FailedRestart() {
+    // The program's start-up setting, made here only: the fuzzer has its own use for the signal.
+    struct sigaction fuzzers {};
+    ::sigaction(SIGXFSZ, nullptr, &fuzzers);
+    IgnoreFileSizeSignal();
+    rlimit usual{};
+    ::getrlimit(RLIMIT_FSIZE, &usual);
+    const rlimit tight{16, usual.rlim_max};
+    const int errorsBefore = view_->errors;
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    session_->WindowClosing();
+    ::setrlimit(RLIMIT_FSIZE, &usual);
+    ::sigaction(SIGXFSZ, &fuzzers, nullptr);
+    FUZZ_CHECK(view_->errors == errorsBefore + 1 && view_->lastError == "Disk full");
+    CheckFolder();
+    Start();
+    if (storedIsLastSave_) CheckSameSettings(session_->Values(), saved_);
+  }
+
+  // Someone changes the file while the program runs or between runs: one byte, a byte-order mark
+  // before it, or other bytes altogether.
+  void Damage(std::uint8_t kind, std::uint8_t where, std::uint8_t byte, const std::string& other) {
+    std::string contents = stored_.value_or(other);
+    if (kind % 3 == 0 && !contents.empty()) contents[where % contents.size()] = static_cast<char>(byte);
+    if (kind % 3 == 1) contents = "\xEF\xBB\xBF" + contents;
+    if (kind % 3 == 2) contents = other;
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << contents;
+    stored_ = contents;
+    storedIsLastSave_ = false;
+  }
+
+ private:
+  static void CheckSameSettings(const SessionValues& after, const SessionValues& before) {
     FUZZ_CHECK(FormatFileReal(after.ParValue) == FormatFileReal(before.ParValue));
     FUZZ_CHECK(FormatFileReal(after.CouponRate) == FormatFileReal(before.CouponRate));
     FUZZ_CHECK(FormatFileReal(after.MarketRate) == FormatFileReal(before.MarketRate));
@@ -72,7 +149,14 @@ class Harness {
     FUZZ_CHECK(after.MaturityText == before.MaturityText);
   }
 
- private:
+  // The folder holds what the harness knows of, byte for byte, and nothing else.
+  void CheckFolder() const {
+    FUZZ_CHECK(Contents(path_) == stored_);
+    FUZZ_CHECK(Contents(path_ + ".bad") == kept_);
+    const auto entries = std::distance(fs::directory_iterator(folder_), fs::directory_iterator());
+    FUZZ_CHECK(entries == (stored_ ? 1 : 0) + (kept_ ? 1 : 0));
+  }
+
   void Start() {
     session_.reset();
     view_ = std::make_unique<FuzzView>();
@@ -112,7 +196,12 @@ class Harness {
     }
   }
 
-  ScratchFile file_{"parvion-fuzz-session"};
+  fs::path folder_;
+  std::string path_;
+  std::optional<std::string> stored_;  // what the settings file holds; none before the first save
+  std::optional<std::string> kept_;    // what parvion.fig.bad holds
+  bool storedIsLastSave_ = true;       // the file is the last successful save's (or the defaults)
+  SessionValues saved_;
   FixedClock clock_;
   std::unique_ptr<FuzzView> view_;
   std::unique_ptr<CalculatorSession> session_;
@@ -120,27 +209,40 @@ class Harness {
 
 }  // namespace
 
-// Bytes as actions: type a text into a box, clear a box, or close and start again.
+// Bytes as actions: type a text into a box, clear a box, close and start again, close with a save
+// that fails, or change the settings file behind the program's back.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Harness harness;
   std::size_t i = 0;
   const auto next = [&] { return i < size ? data[i++] : std::uint8_t{0}; };
+  const auto text = [&] {
+    const std::size_t length = next() % 40;
+    std::string bytes;
+    while (bytes.size() < length && i < size) bytes += static_cast<char>(next());
+    return bytes;
+  };
   while (i < size) {
     const std::uint8_t action = next();
-    switch (action % 7) {
+    switch (action % 9) {
       case 5:
         harness.Type(Inputs[next() % Inputs.size()], "");
         break;
       case 6:
         harness.Restart();
         break;
-      default: {
-        const std::size_t length = next() % 40;
-        std::string text;
-        while (text.size() < length && i < size) text += static_cast<char>(next());
-        harness.Type(Inputs[action % 7], text);
+      case 7:
+        harness.FailedRestart();
+        break;
+      case 8: {
+        const std::uint8_t kind = next();
+        const std::uint8_t where = next();
+        const std::uint8_t byte = next();
+        harness.Damage(kind, where, byte, text());
         break;
       }
+      default:
+        harness.Type(Inputs[action % 9], text());
+        break;
     }
   }
   return 0;

@@ -1,25 +1,164 @@
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
+#include "FixedClock.h"
 #include "FuzzCheck.h"
-#include "ScratchFile.h"
+#include "NumberText.h"
+#include "ScratchFolder.h"
 #include "SettingsFile.h"
 
 using namespace parvion;
 
-// Any bytes as the settings file: some leading fields, at most one failure, never more than seven.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const ScratchFile scratch("parvion-fuzz-settings");
-  const std::string& path = scratch.Path();
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+namespace {
+
+namespace fs = std::filesystem;
+
+// A field as the format describes it, found plainly with no limits: its text, and how many bytes
+// from its start the reader must look at to take it (the blank lines before it and, but for the
+// last field, the rest of its line).
+struct PlainField {
+  std::string_view text;
+  std::size_t span;
+};
+
+PlainField ReadPlainly(std::string_view file, std::size_t& pos, int index) {
+  const std::size_t start = pos;
+  std::string_view text;
+  if (index == 5) {
+    const std::size_t end = std::min(file.find_first_of("\r\n", pos), file.size());
+    text = file.substr(pos, end - pos);
+    pos = end;
+  } else {
+    while (pos < file.size() && static_cast<unsigned char>(file[pos]) <= 32) ++pos;
+    const std::size_t tokenStart = pos;
+    while (pos < file.size() && static_cast<unsigned char>(file[pos]) > 32) ++pos;
+    text = file.substr(tokenStart, pos - tokenStart);
+    if (index == SettingsFieldCount - 1) return {text, (pos < file.size() ? pos + 1 : pos) - start};
   }
+  const std::size_t lineFeed = file.find('\n', pos);
+  pos = lineFeed == std::string_view::npos ? file.size() : lineFeed + 1;
+  return {text, pos - start};
+}
+
+// Every field read holds exactly what the file says; a field is refused only when its token is
+// no number, longer than its limit, or its line runs past the field's bytes.
+void CheckAgainstTheFile(std::string_view file, const SettingsRead& read) {
+  const SettingsRecord& record = read.Record;
+  std::size_t pos = 0;
+  for (int index = 0; index < SettingsFieldCount; ++index) {
+    const PlainField field = ReadPlainly(file, pos, index);
+    bool readable = field.span <= SettingsFieldLimit;
+    const bool integer = index == 0 || index == 1 || index == 4;
+    const IntegerParse asInteger = ParseInteger(field.text);
+    const RealParse asReal = ParseReal(field.text);
+    if (index != 5) {
+      const bool parses = field.text.empty() || (integer ? asInteger.ErrorPos : asReal.ErrorPos) == 0;
+      readable = readable && parses && field.text.size() <= (integer ? 32U : 64U);
+    }
+    if (!readable) {
+      FUZZ_CHECK(read.FieldsRead == index);
+      FUZZ_CHECK(read.Failure == "Invalid numeric input");
+      return;
+    }
+    FUZZ_CHECK(read.FieldsRead > index);
+    if (index == 5) {
+      FUZZ_CHECK(record.MaturityText == field.text);
+    } else if (integer) {
+      const std::int32_t value = index == 0   ? record.WindowTop
+                                 : index == 1 ? record.WindowLeft
+                                              : record.PaymentFrequency;
+      FUZZ_CHECK(value == (field.text.empty() ? 0 : asInteger.Value));
+    } else {
+      const long double value = index == 2   ? record.ParValue
+                                : index == 3 ? record.CouponRate
+                                             : record.MarketRate;
+      FUZZ_CHECK(value == (field.text.empty() ? 0 : asReal.Value));
+    }
+  }
+  FUZZ_CHECK(read.FieldsRead == SettingsFieldCount && !read.Failure);
+}
+
+// The input read as the values a session could hold: numbers as the boxes read typed text.
+class RecordSource {
+ public:
+  RecordSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  SettingsRecord Record() {
+    SettingsRecord record;
+    record.WindowTop = Integer();
+    record.WindowLeft = Integer();
+    record.ParValue = ParseReal(Text(Byte() % 48)).Value;
+    record.CouponRate = ParseReal(Text(Byte() % 48)).Value;
+    record.PaymentFrequency = Integer();
+    record.MaturityText = Text(Bytes(2));
+    record.MarketRate = ParseReal(Text(Byte() % 48)).Value;
+    return record;
+  }
+
+ private:
+  unsigned Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  std::uint32_t Bytes(int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | Byte();
+    return value;
+  }
+  std::int32_t Integer() { return static_cast<std::int32_t>(Bytes(4)); }
+  std::string Text(std::size_t length) {
+    std::string text;
+    while (text.size() < length && pos_ < size_) text += static_cast<char>(Byte());
+    return text;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// Any bytes, twice: as a settings file, whose every field read must hold what the file says; and
+// as a record, which a save must write so that a load reads it back exactly.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A folder of this process's own, removed when the fuzzer ends.
+  static const struct Scratch {
+    fs::path folder = ScratchFolder("parvion-fuzz-settings");
+    ~Scratch() { fs::remove_all(folder); }
+  } scratch;
+  const fs::path& folder = scratch.folder;
+  const std::string path = (folder / "parvion.fig").string();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+
+  std::ofstream(path, std::ios::binary) << bytes;
+  CheckAgainstTheFile(bytes, ReadSettings(path));
+  CheckAgainstTheFile(bytes, ParseSettings(bytes));
+  fs::remove(path);
+  const FixedClock clock;
+  const SettingsRecord record = RecordSource(data, size).Record();
+  const SettingsWrite written = WriteSettings(path, record, clock);
+  FUZZ_CHECK(!written.Failure);
+  const std::string saved = Contents(path);
   const SettingsRead read = ReadSettings(path);
-  FUZZ_CHECK(read.FieldsRead >= 0 && read.FieldsRead <= SettingsFieldCount);
-  FUZZ_CHECK(read.Failure.has_value() == (read.FieldsRead < SettingsFieldCount));
-  if (read.Failure) FUZZ_CHECK(*read.Failure == "Invalid numeric input");
+  FUZZ_CHECK(read.FieldsRead == SettingsFieldCount && !read.Failure);
+  FUZZ_CHECK(read.Record.WindowTop == record.WindowTop && read.Record.WindowLeft == record.WindowLeft);
+  FUZZ_CHECK(read.Record.PaymentFrequency == record.PaymentFrequency);
+  FUZZ_CHECK(read.Record.MaturityText == written.MaturityText);
+  FUZZ_CHECK(FormatFileReal(read.Record.ParValue) == FormatFileReal(record.ParValue));
+  FUZZ_CHECK(FormatFileReal(read.Record.CouponRate) == FormatFileReal(record.CouponRate));
+  FUZZ_CHECK(FormatFileReal(read.Record.MarketRate) == FormatFileReal(record.MarketRate));
+  // Saved again, what was read is the same file byte for byte, and a clean file is never copied.
+  FUZZ_CHECK(!WriteSettings(path, read.Record, clock).Failure);
+  FUZZ_CHECK(Contents(path) == saved);
+  FUZZ_CHECK(std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1);
   return 0;
 }

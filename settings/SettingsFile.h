@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "DateText.h"
 
@@ -21,6 +23,11 @@ struct SettingsRecord {
 
 constexpr int SettingsFieldCount = 7;
 
+// A field, with the blank lines before it and the rest of its line, fits in this many bytes; a
+// longer one is damage. Only the start of a file is ever read, however long the file.
+constexpr std::size_t SettingsFieldLimit = 4096;
+constexpr std::size_t SettingsReadLimit = SettingsFieldCount * SettingsFieldLimit + 1;
+
 struct SettingsRead {
   SettingsRecord Record;
   int FieldsRead = 0;  // leading fields of Record that hold what the file says
@@ -33,14 +40,29 @@ struct SettingsWrite {
   std::optional<std::string> Failure;
 };
 
-// The executable's path with its extension replaced by ".fig" (appended when it has none).
+// The running program's file, as the file system names it (its bytes, whatever their encoding);
+// always absolute, or empty when the system cannot tell.
+std::string ExecutablePath();
+
+// The executable's path with its extension replaced by ".fig" (appended when it has none); empty
+// for an empty path.
 std::string SettingsPathFor(const std::string& executablePath);
 
-// A missing file reads no fields and is no failure.
+// A file-size limit then fails a save as a full disk does, instead of ending the program
+// part-way through the write. The program calls it once at start-up.
+void IgnoreFileSizeSignal();
+
+// The fields from the start of a file's contents; nothing beyond SettingsReadLimit bytes matters.
+SettingsRead ParseSettings(std::string_view contents);
+
+// A missing file reads no fields and is no failure. Only a regular file is read.
 SettingsRead ReadSettings(const std::string& path);
 
-// A maturity text that is not a date is replaced by the date 3653 days after today. The new
-// contents replace the old file in one rename, so a failed write leaves the old file as it was.
+// A maturity text that is not a date is replaced by the date 3653 days after today; a date too
+// long for its line is written plainly as m/d/yyyy. The new contents replace the old file in one
+// rename where that keeps the file what it was (otherwise they are written into it), so a failed
+// save leaves the old file as it was. A file that does not read cleanly is kept beside it as
+// "<file>.bad" before it is replaced. A symbolic link is followed to the file it names.
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record, const Clock& clock);
 
 // The date 3653 days after today, as the file stores an unusable maturity date.

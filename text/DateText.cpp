@@ -108,6 +108,31 @@ std::optional<year_month_day> ScanDate(std::string_view text, int currentYear) {
   return date;
 }
 
+year_month_day DateOf(double serial) {
+  // Beyond about 10,000 years either way the calendar types leave their range; clamp there.
+  constexpr double limit = 3'650'000;
+  const double whole = std::isnan(serial) ? 0 : std::floor(std::fmax(-limit, std::fmin(limit, serial)));
+  return year_month_day{Epoch + std::chrono::days{static_cast<long>(whole)}};
+}
+
+std::string MonthAndDay(const year_month_day& date) {
+  return std::to_string(static_cast<unsigned>(date.month())) + '/' +
+         std::to_string(static_cast<unsigned>(date.day())) + '/';
+}
+
+// A message shows at most this many characters of the text it names, then "…".
+constexpr std::size_t QuotedCharacters = 40;
+
+std::string Quoted(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // A UTF-8 character is cut before its first byte only, never inside.
+    const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (starts && ++characters > QuotedCharacters) return "'" + std::string(text.substr(0, at)) + "\u2026'";
+  }
+  return "'" + std::string(text) + "'";
+}
+
 }  // namespace
 
 const Clock& SystemClock() {
@@ -117,18 +142,21 @@ const Clock& SystemClock() {
 
 double ParseDate(std::string_view text, int currentYear) {
   const auto date = ScanDate(text, currentYear);
-  if (!date) throw ConvertError("'" + std::string(text) + "' is not a valid date");
+  if (!date) throw ConvertError(Quoted(text) + " is not a valid date");
   return SerialOf(*date);
 }
 
 std::string FormatDate(double serial) {
-  // Beyond about 10,000 years either way the calendar types leave their range; clamp there.
-  constexpr double limit = 3'650'000;
-  const double whole = std::isnan(serial) ? 0 : std::floor(std::fmax(-limit, std::fmin(limit, serial)));
-  const year_month_day date{Epoch + std::chrono::days{static_cast<long>(whole)}};
+  const year_month_day date = DateOf(serial);
   const int yy = (static_cast<int>(date.year()) % 100 + 100) % 100;
-  return std::to_string(static_cast<unsigned>(date.month())) + '/' +
-         std::to_string(static_cast<unsigned>(date.day())) + '/' + (yy < 10 ? "0" : "") + std::to_string(yy);
+  return MonthAndDay(date) + (yy < 10 ? "0" : "") + std::to_string(yy);
+}
+
+std::string FormatFullDate(double serial) {
+  const year_month_day date = DateOf(serial);
+  // Four digits at least: a year of two is read within the window around the current year.
+  const std::string year = std::to_string(static_cast<int>(date.year()));
+  return MonthAndDay(date) + std::string(year.size() < 4 ? 4 - year.size() : 0, '0') + year;
 }
 
 }  // namespace parvion

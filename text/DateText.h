@@ -18,9 +18,13 @@ const Clock& SystemClock();  // the system's local date
 // Day serials count days since 30 December 1899.
 
 // Reads m/d/yy, m/d/yyyy or m/d (the current year); two-digit years fall in the 50 years
-// around currentYear. Throws ConvertError "'text' is not a valid date" on failure.
+// around currentYear. Throws ConvertError "'text' is not a valid date" on failure, a text longer
+// than 40 characters shortened to its first 40 and "…".
 double ParseDate(std::string_view text, int currentYear);
 std::string FormatDate(double serial);
+// m/d/yyyy: with the year in full (four digits at least), the text reads back as the same date in
+// any year.
+std::string FormatFullDate(double serial);
 
 class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;

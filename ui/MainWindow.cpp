@@ -140,9 +140,7 @@ std::size_t Index(Box box) { return static_cast<std::size_t>(box); }
 // Selected from the end back to the start, so that a text too long for its box shows its start.
 void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
 
-std::string SettingsBesideExecutable() {
-  return parvion::SettingsPathFor(QCoreApplication::applicationFilePath().toStdString());
-}
+std::string SettingsBesideExecutable() { return parvion::SettingsPathFor(parvion::ExecutablePath()); }
 
 }  // namespace
 

@@ -5,48 +5,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
-#include "FixedClock.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
+#include "SettingsFolder.h"
 
 namespace parvion {
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string DefaultFile =
-    "10\r\n10\r\n 1.00000000000000E+0003\r\n 5.25000000000000E+0000\r\n2\r\n8/1/2015\r\n "
-    "4.68000000000000E+0000\r\n";
-
-const SettingsRecord Defaults{10, 10, 1000, 5.25L, 2, "8/1/2015", 4.68L};
-
-// Each test gets a folder of its own.
-class SettingsFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("parvion-settings-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    path_ = (folder_ / "parvion.fig").string();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  void Put(const std::string& contents) const { std::ofstream(path_, std::ios::binary) << contents; }
-  std::string Get() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  fs::path folder_;
-  std::string path_;
-  FixedClock clock_;
-};
 
 TEST_F(SettingsFileTest, WritesTheDefaultsByteForByte) {
   const SettingsWrite written = WriteSettings(path_, Defaults, clock_);
@@ -163,6 +130,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "Invalid numeric input", Defaults}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Each field, with the blank lines before it and the rest of its line, fits in 4096 bytes; a
+// number's token in 32 characters (integer) or 64 (real). Past a limit nothing is read, and no
+// shorter text is ever taken for the number.
+const std::string FiveLines = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n";
+const std::string ThirtyTwoDigits = std::string(29, '0') + "100";
+const std::string SixtyFourCharacters = std::string(60, '0') + "5.25";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SettingsReadTest,
+    testing::Values(
+        ReadCase{"integer_of_32_characters", ThirtyTwoDigits + "\r\n", 7, nullptr,
+                 SettingsRecord{100, 0, 0, 0, 0, "", 0}},
+        ReadCase{"integer_of_35_characters_is_not_cut", "000" + ThirtyTwoDigits + "\r\n", 0,
+                 "Invalid numeric input", Defaults},
+        ReadCase{"real_of_64_characters", "1\r\n2\r\n" + SixtyFourCharacters + "\r\n", 7, nullptr,
+                 SettingsRecord{1, 2, 5.25L, 0, 0, "", 0}},
+        ReadCase{"real_of_70_zeros_is_not_cut", "1\r\n2\r\n0." + std::string(70, '0') + "5\r\n", 2,
+                 "Invalid numeric input", SettingsRecord{1, 2, 0, 0, 0, "", 0}},
+        ReadCase{"maturity_line_filling_its_4096_bytes", FiveLines + std::string(4094, 'x') + "\r\n4.68\r\n",
+                 7, nullptr, SettingsRecord{10, 10, 1000, 5.25L, 2, std::string(4094, 'x'), 4.68L}},
+        ReadCase{"maturity_line_one_byte_too_long", FiveLines + std::string(4095, 'x') + "\r\n4.68\r\n", 5,
+                 "Invalid numeric input", Defaults},
+        ReadCase{"maturity_line_of_a_megabyte", FiveLines + std::string(1 << 20, 'x') + "\r\n4.68\r\n", 5,
+                 "Invalid numeric input", Defaults},
+        ReadCase{"words_after_a_number_too_long", "10\r\n10\r\n1000\r\n5.25\r\n2 " + std::string(5000, 'w'),
+                 4, "Invalid numeric input", Defaults},
+        ReadCase{"blank_lines_before_a_number_too_many", std::string(4096, '\n') + "10\r\n", 0,
+                 "Invalid numeric input", Defaults},
+        ReadCase{"last_number_ends_the_reading", DefaultFile + std::string(1 << 20, 'z'), 7, nullptr,
+                 Defaults}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {
   fs::create_directory(path_);
   const SettingsRead read = ReadSettings(path_);
@@ -182,14 +181,15 @@ TEST_F(SettingsFileTest, FolderThatDoesNotExist) {
   EXPECT_EQ(*written.Failure, "Invalid filename");
 }
 
-// A file-size limit fails the write part-way, even for root: the old file must survive whole.
+// A file-size limit fails the write part-way, even for root: the old file must survive whole, and
+// with the program's start-up call the limit is a failure to report, not the end of the program.
 TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFile) {
   const std::string old = "1\r\n2\r\n 3.00000000000000E+0000\r\n";
   Put(old);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeSignal();
     const rlimit limit{40, 40};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const SettingsWrite written = WriteSettings(path_, Defaults, clock_);

@@ -82,11 +82,65 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectedCase{"control_character", "8/1\x01/15"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+struct QuotedCase {
+  const char* name;
+  std::string text;
+  std::string quoted;  // as the message names it
+};
+void PrintTo(const QuotedCase& row, std::ostream* out) { *out << row.name; }
+
+class ParseDateQuotes : public testing::TestWithParam<QuotedCase> {};
+
+// The message a text is refused with; "accepted" when it is a date.
+std::string Refusal(const std::string& text) {
+  try {
+    ParseDate(text, 2025);
+  } catch (const ConvertError& error) {
+    return error.what();
+  }
+  return "accepted";
+}
+
+TEST_P(ParseDateQuotes, ShortensALongTextInTheMessage) {
+  EXPECT_EQ(Refusal(GetParam().text), GetParam().quoted + " is not a valid date");
+}
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+const std::string Forty = Repeated("0123456789", 4);
+const std::string Ellipsis = "\u2026";
+const std::string LetterE = "\u00e9";  // two bytes in UTF-8
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseDateQuotes,
+                         testing::Values(QuotedCase{"forty_characters_whole", Forty, "'" + Forty + "'"},
+                                         QuotedCase{"forty_one_cut_to_forty", Forty + "x",
+                                                    "'" + Forty + Ellipsis + "'"},
+                                         QuotedCase{"megabyte_line", Forty + std::string(1 << 20, '7'),
+                                                    "'" + Forty + Ellipsis + "'"},
+                                         QuotedCase{"letters_never_split", Repeated(LetterE, 45),
+                                                    "'" + Repeated(LetterE, 40) + Ellipsis + "'"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(FormatDate, MonthDayAndTwoDigitYear) {
   EXPECT_EQ(FormatDate(Serial(2035, 3, 5)), "3/5/35");
   EXPECT_EQ(FormatDate(Serial(2015, 8, 1)), "8/1/15");
   EXPECT_EQ(FormatDate(Serial(2000, 1, 9)), "1/9/00");
   EXPECT_EQ(FormatDate(0), "12/30/99");
+}
+
+TEST(FormatFullDate, ReadsBackAsTheSameDateInAnyYear) {
+  for (const double serial :
+       {Serial(2080, 8, 1), Serial(1975, 3, 15), Serial(16, 1, 1), Serial(9999, 12, 31)}) {
+    for (const int currentYear : {1950, 2025, 2099}) {
+      EXPECT_EQ(ParseDate(FormatFullDate(serial), currentYear), serial)
+          << FormatFullDate(serial) << " in " << currentYear;
+    }
+  }
+  EXPECT_EQ(FormatFullDate(Serial(2080, 8, 1)), "8/1/2080");
 }
 
 TEST(FormatDate, OutOfCalendarSerialsStillFormat) {

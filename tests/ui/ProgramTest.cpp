@@ -1,4 +1,6 @@
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -9,6 +11,9 @@
 #include <QTest>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "SessionManager.h"
@@ -256,7 +261,103 @@ class ProgramTest : public QObject {
     QCOMPARE(process.exitCode(), 0);
   }
 
+  // Nothing the settings file held is lost: a damaged file is reported at start-up and kept as
+  // parvion.fig.bad when the program closes, whatever its folder is called; a size limit fails the
+  // save with a message, and the program still ends normally with the old file intact.
+  void settingsFileKeepsFaith_data() {
+    QTest::addColumn<QByteArray>("folderName");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("sizeLimit");  // bytes a file may reach; 0 for no limit
+    QTest::addColumn<int>("errorsAtStart");
+    QTest::addColumn<int>("errorsAtClose");
+    QTest::addColumn<bool>("replaced");
+    const QByteArray damaged = "10\r\n10\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+    const QByteArray clean = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+    QTest::newRow("damaged file kept aside") << QByteArray("program") << damaged << 0 << 2 << 0 << true;
+    QTest::newRow("folder name not UTF-8") << QByteArray("caf\xe9 \xff") << damaged << 0 << 2 << 0 << true;
+    QTest::newRow("file-size limit at close") << QByteArray("program") << clean << 40 << 0 << 1 << false;
+  }
+
+  void settingsFileKeepsFaith() {
+    QFETCH(QByteArray, folderName);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, sizeLimit);
+    QFETCH(int, errorsAtStart);
+    QFETCH(int, errorsAtClose);
+    QFETCH(bool, replaced);
+    namespace fs = std::filesystem;
+    QTemporaryDir root;
+    // Paths as bytes: a folder name that is not UTF-8 has no QString, so QTemporaryDir cannot
+    // remove it either.
+    const fs::path folder = fs::path(QFile::encodeName(root.path()).toStdString()) / folderName.toStdString();
+    fs::create_directory(folder);
+    struct Removal {
+      const fs::path& path;
+      ~Removal() { fs::remove_all(path); }
+    } removal{folder};
+    fs::copy_file(PARVION_EXECUTABLE, folder / "parvion");
+    std::ofstream(folder / "parvion.fig", std::ios::binary) << stored.toStdString();
+
+    QProcess process;
+    const std::string folderBytes = folder.string();
+    const rlimit limit{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
+    process.setChildProcessModifier([folderBytes, limit] {
+      if (::chdir(folderBytes.c_str()) != 0) ::_exit(126);
+      if (limit.rlim_cur != 0) ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start("./parvion", {});
+    QVERIFY(process.waitForStarted());
+
+    QVERIFY(display_.Usable());
+    xcb_window_t answered = XCB_WINDOW_NONE;
+    CloseErrorBoxes(display_, process.processId(), errorsAtStart, answered);
+    if (QTest::currentTestFailed()) return;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (window = display_.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE, 20000);
+    display_.RequestClose(window);
+    CloseErrorBoxes(display_, process.processId(), errorsAtClose, answered);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    const auto contents = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return QByteArray::fromStdString(
+          {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    };
+    QStringList names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names << QString::fromStdString(entry.path().filename());
+    names.sort();
+    if (replaced) {
+      QCOMPARE(contents(folder / "parvion.fig.bad"), stored);
+      QCOMPARE(contents(folder / "parvion.fig").split('\n')[2], QByteArray(" 1.00000000000000E+0003\r"));
+      QCOMPARE(names, QStringList({"parvion", "parvion.fig", "parvion.fig.bad"}));
+    } else {
+      QCOMPARE(contents(folder / "parvion.fig"), stored);
+      QCOMPARE(names, QStringList({"parvion", "parvion.fig"}));
+    }
+  }
+
  private:
+  // Connected for the whole run: the display server resets whenever its last client leaves, and
+  // refuses connections while it does.
+  XDisplay display_;
+
+  // Closes the next `count` error boxes as they appear, each a window titled with the program's
+  // name, the way a window manager's close button would.
+  static void CloseErrorBoxes(XDisplay& display, qint64 pid, int count, xcb_window_t& answered) {
+    for (int i = 0; i < count; ++i) {
+      xcb_window_t box = XCB_WINDOW_NONE;
+      QTRY_VERIFY_WITH_TIMEOUT(
+          (box = display.FindTopLevel("parvion", pid)) != XCB_WINDOW_NONE && box != answered, 20000);
+      display.RequestClose(box);
+      answered = box;
+    }
+  }
+
   // Starts a copy of the program beside settings that hold a par value of 1000.
   static void StartProgram(QTemporaryDir& folder, QProcess& process) {
     const QString program = folder.filePath("parvion");

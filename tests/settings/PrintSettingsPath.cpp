@@ -1,0 +1,15 @@
+// Prints the path of its own settings file once a byte arrives on its input, so that a test can
+// start it from an unusual folder, under an unusual name, or replace it while it runs.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "SettingsFile.h"
+
+int main() {
+  char byte = 0;
+  if (::read(STDIN_FILENO, &byte, 1) != 1) return 1;
+  const std::string path = parvion::SettingsPathFor(parvion::ExecutablePath());
+  return std::fwrite(path.data(), 1, path.size(), stdout) == path.size() ? 0 : 1;
+}

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "SettingsFile.h"
+#include "SettingsFolder.h"
+
+namespace parvion {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string OlderSettings = "20\r\n30\r\n 2.00000000000000E+0003\r\n";
+const std::string DamagedSettings = "10\r\n10\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+
+struct stat StatusOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// The save as an unprivileged user sees it: the file's own permission decides whether it may be
+// changed, and a saved file keeps its owner, group and mode.
+enum class Owner { Nobody, Root };
+enum class Group { Nogroup, Users, Root };
+
+struct PermissionCase {
+  const char* name;
+  Owner owner;
+  Group group;
+  mode_t mode;
+  bool folderWritable;
+  bool inGroupUsers;
+  std::string contents;
+  const char* outcome;
+};
+void PrintTo(const PermissionCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsPermissionTest : public SettingsFileTest, public testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(SettingsPermissionTest, TheFilesOwnPermissionDecides) {
+  const PermissionCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  const gid_t users = 100;
+  const gid_t group = c.group == Group::Nogroup ? nobody->Group : c.group == Group::Users ? users : 0;
+  Put(c.contents);
+  ASSERT_EQ(::chown(path_.c_str(), c.owner == Owner::Nobody ? nobody->User : 0, group), 0);
+  ASSERT_EQ(::chmod(path_.c_str(), c.mode), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), c.folderWritable ? 0777 : 0755), 0);
+  const struct stat before = StatusOf(path_);
+
+  const std::string outcome =
+      AsUser(*nobody, c.inGroupUsers ? std::vector<gid_t>{users} : std::vector<gid_t>{},
+             [&] { return Outcome(WriteSettings(path_, Defaults, clock_)); });
+
+  EXPECT_EQ(outcome, c.outcome);
+  const bool saved = outcome == "saved";
+  EXPECT_EQ(Get(), saved ? DefaultFile : c.contents);
+  const struct stat after = StatusOf(path_);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  // A damaged file that was replaced is kept beside it; nothing else is left in the folder.
+  if (saved && c.contents == DamagedSettings) {
+    EXPECT_EQ(ReadBytes(path_ + ".bad"), DamagedSettings);
+    EXPECT_EQ(Entries(folder_), (Names{"parvion.fig", "parvion.fig.bad"}));
+  } else {
+    EXPECT_EQ(Entries(folder_), (Names{"parvion.fig"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsPermissionTest,
+    testing::Values(PermissionCase{"read_only_own_file", Owner::Nobody, Group::Nogroup, 0444, true, false,
+                                   OlderSettings, "File access denied"},
+                    PermissionCase{"another_users_file", Owner::Root, Group::Root, 0644, true, false,
+                                   OlderSettings, "File access denied"},
+                    PermissionCase{"write_only_file_cannot_be_judged", Owner::Nobody, Group::Nogroup, 0200,
+                                   true, false, OlderSettings, "File access denied"},
+                    PermissionCase{"group_shared_file_stays_its_owners", Owner::Root, Group::Nogroup, 0664,
+                                   true, false, OlderSettings, "saved"},
+                    PermissionCase{"own_file_in_a_group_of_the_user", Owner::Nobody, Group::Users, 0640, true,
+                                   true, OlderSettings, "saved"},
+                    PermissionCase{"own_file_in_a_group_the_user_is_not_in", Owner::Nobody, Group::Root, 0640,
+                                   true, false, OlderSettings, "saved"},
+                    PermissionCase{"own_private_file", Owner::Nobody, Group::Nogroup, 0600, true, false,
+                                   OlderSettings, "saved"},
+                    PermissionCase{"folder_not_writable_file_written_in_place", Owner::Nobody, Group::Nogroup,
+                                   0644, false, false, OlderSettings, "saved"},
+                    PermissionCase{"folder_not_writable_read_only_file", Owner::Nobody, Group::Nogroup, 0444,
+                                   false, false, OlderSettings, "File access denied"},
+                    PermissionCase{"damaged_file_in_a_folder_not_writable_is_kept", Owner::Nobody,
+                                   Group::Nogroup, 0644, false, false, DamagedSettings, "File access denied"},
+                    PermissionCase{"damaged_group_shared_file_copied_aside", Owner::Root, Group::Nogroup,
+                                   0664, true, false, DamagedSettings, "saved"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Extended attributes (access control lists among them) stay with the file.
+TEST_F(SettingsFileTest, ExtendedAttributesStay) {
+  Put(OlderSettings);
+  const std::string value = "kept";
+  if (::setxattr(path_.c_str(), "user.parvion", value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no extended attributes: " << std::strerror(errno);
+  }
+  const ino_t before = StatusOf(path_).st_ino;
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Get(), DefaultFile);
+  EXPECT_NE(StatusOf(path_).st_ino, before) << "written in place, not replaced in one rename";
+  char read[16] = {};
+  ASSERT_EQ(::getxattr(path_.c_str(), "user.parvion", read, sizeof read), static_cast<ssize_t>(value.size()));
+  EXPECT_EQ(std::string(read, value.size()), value);
+}
+
+// A save through a link reaches the file the link names; the link stays a link.
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> symbolicLinks;  // name → link text; @ is the other folder
+  const char* secondName;  // another hard link to the settings file, in the other folder
+  bool fileExists;         // the other folder's settings.fig, before the save
+};
+void PrintTo(const LinkCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsLinkTest : public SettingsFileTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SettingsLinkTest, SaveReachesTheLinkedFile) {
+  const LinkCase& c = GetParam();
+  const fs::path program = folder_ / "program";
+  const fs::path other = folder_ / "other";
+  fs::create_directories(program);
+  fs::create_directories(other);
+  const std::string path = (program / "parvion.fig").string();
+  Names programNames;
+  for (auto [name, text] : c.symbolicLinks) {
+    if (text[0] == '@') text = other.string() + text.substr(1);
+    fs::create_symlink(text, program / name);
+    programNames.push_back(name);
+  }
+  if (c.fileExists) WriteBytes(other / "settings.fig", OlderSettings);
+  if (c.secondName != nullptr) {
+    WriteBytes(path, OlderSettings);
+    fs::create_hard_link(path, other / c.secondName);
+    programNames.push_back("parvion.fig");
+  }
+
+  EXPECT_EQ(Outcome(WriteSettings(path, Defaults, clock_)), "saved");
+
+  for (auto [name, text] : c.symbolicLinks) {
+    if (text[0] == '@') text = other.string() + text.substr(1);
+    ASSERT_TRUE(fs::is_symlink(program / name)) << name;
+    EXPECT_EQ(fs::read_symlink(program / name).string(), text);
+  }
+  const std::string real = c.secondName != nullptr ? c.secondName : "settings.fig";
+  EXPECT_EQ(ReadBytes(other / real), DefaultFile);
+  EXPECT_EQ(ReadBytes(path), DefaultFile);
+  if (c.secondName != nullptr) {
+    EXPECT_EQ(fs::hard_link_count(path), 2U);
+  }
+  std::sort(programNames.begin(), programNames.end());
+  EXPECT_EQ(Entries(program), programNames);
+  EXPECT_EQ(Entries(other), Names{real});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsLinkTest,
+    testing::Values(
+        LinkCase{"symbolic_link", {{"parvion.fig", "@/settings.fig"}}, nullptr, true},
+        LinkCase{"relative_symbolic_link", {{"parvion.fig", "../other/settings.fig"}}, nullptr, true},
+        LinkCase{"chain_of_links",
+                 {{"parvion.fig", "middle.fig"}, {"middle.fig", "@/settings.fig"}},
+                 nullptr,
+                 true},
+        LinkCase{"dangling_link_creates_the_file", {{"parvion.fig", "@/settings.fig"}}, nullptr, false},
+        LinkCase{"second_hard_link", {}, "second.fig", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SettingsFileTest, LinkThatLeadsToItselfIsAnInvalidFilename) {
+  fs::create_symlink("parvion.fig", path_);
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "Invalid filename");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
+}
+
+// A file that could not be read is kept whole beside its replacement; one that read cleanly is not.
+struct DamagedCase {
+  const char* name;
+  std::string contents;
+  bool keptAsBad;
+};
+void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsDamagedTest : public SettingsFileTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(SettingsDamagedTest, KeepsWhatCouldNotBeRead) {
+  const DamagedCase& c = GetParam();
+  Put(c.contents);
+  WriteBytes(path_ + ".bad", "an older copy");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Get(), DefaultFile);
+  EXPECT_EQ(ReadBytes(path_ + ".bad"), c.keptAsBad ? c.contents : "an older copy");
+  EXPECT_EQ(Entries(folder_), (Names{"parvion.fig", "parvion.fig.bad"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsDamagedTest,
+    testing::Values(DamagedCase{"bad_number_on_line_3", DamagedSettings, true},
+                    DamagedCase{"byte_order_mark", "\xEF\xBB\xBF" + DefaultFile, true},
+                    DamagedCase{"bad_last_line", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68%\r\n",
+                                true},
+                    DamagedCase{"binary", std::string("\x01\xff\x00\x7f", 4), true},
+                    DamagedCase{"line_over_its_limit",
+                                "10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + std::string(5000, 'x'), true},
+                    DamagedCase{"clean_file", OlderSettings, false}, DamagedCase{"empty_file", "", false},
+                    DamagedCase{"unusable_maturity_date_reads_cleanly",
+                                "10\r\n10\r\n1000\r\n5.25\r\n2\r\nabc\r\n4.68\r\n", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Written in place, a damaged file with a second name is copied aside first.
+TEST_F(SettingsFileTest, DamagedFileWithASecondNameIsCopiedAside) {
+  Put(DamagedSettings);
+  fs::create_hard_link(path_, folder_ / "second.fig");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Get(), DefaultFile);
+  EXPECT_EQ(ReadBytes(folder_ / "second.fig"), DefaultFile);
+  EXPECT_EQ(ReadBytes(path_ + ".bad"), DamagedSettings);
+  EXPECT_EQ(fs::hard_link_count(path_ + ".bad"), 1U);
+  EXPECT_EQ(Entries(folder_), (Names{"parvion.fig", "parvion.fig.bad", "second.fig"}));
+}
+
+// Only a regular file is read or replaced; anything else at the path is left as it is, at once.
+struct SpecialCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+};
+void PrintTo(const SpecialCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsSpecialFileTest : public SettingsFileTest, public testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SettingsSpecialFileTest, IsNeitherReadNorReplaced) {
+  GetParam().make(path_);
+  const struct stat before = StatusOf(path_);
+  const std::string target = fs::is_symlink(path_) ? fs::read_symlink(path_).string() : "";
+
+  EXPECT_EQ(InChild([&] { return ReadSettings(path_).Failure.value_or("read"); }, 10), "File access denied");
+  EXPECT_EQ(InChild([&] { return Outcome(WriteSettings(path_, Defaults, clock_)); }, 10),
+            "File access denied");
+
+  const struct stat after = StatusOf(path_);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  if (!target.empty()) {
+    EXPECT_EQ(fs::read_symlink(path_).string(), target);
+  }
+  EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsSpecialFileTest,
+    testing::Values(SpecialCase{"fifo",
+                                [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+                    SpecialCase{"socket",
+                                [](const std::string& path) {
+                                  const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+                                  sockaddr_un address{};
+                                  address.sun_family = AF_UNIX;
+                                  ASSERT_LT(path.size(), sizeof address.sun_path);
+                                  std::strcpy(address.sun_path, path.c_str());
+                                  ASSERT_EQ(::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address),
+                                                   sizeof address),
+                                            0);
+                                }},
+                    SpecialCase{"link_to_dev_zero",
+                                [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+                    SpecialCase{"link_to_dev_null",
+                                [](const std::string& path) { fs::create_symlink("/dev/null", path); }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// What a save writes, a load reads back: a date with blanks around it, longer than its line may be,
+// is stored as the same date written plainly.
+TEST_F(SettingsFileTest, DateTooLongForItsLineIsStoredPlainly) {
+  SettingsRecord record = Defaults;
+  record.MaturityText = std::string(5000, ' ') + "8/1/2080";
+  const SettingsWrite written = WriteSettings(path_, record, clock_);
+  EXPECT_EQ(Outcome(written), "saved");
+  EXPECT_EQ(written.MaturityText, "8/1/2080");
+  EXPECT_EQ(written.MaturityDate, ParseDate("8/1/2080", 2025));
+  const SettingsRead read = ReadSettings(path_);
+  EXPECT_FALSE(read.Failure) << *read.Failure;
+  EXPECT_EQ(read.Record.MaturityText, "8/1/2080");
+}
+
+// Temporary names are short and of one length: a settings file named at the system's limit of 255
+// bytes (a program name of 251 characters) still saves.
+TEST_F(SettingsFileTest, LongestNameStillSaves) {
+  const std::string path = SettingsPathFor((folder_ / std::string(251, 'p')).string());
+  ASSERT_EQ(fs::path(path).filename().string().size(), 255U);
+  EXPECT_EQ(Outcome(WriteSettings(path, Defaults, clock_)), "saved");
+  const SettingsRead read = ReadSettings(path);
+  EXPECT_FALSE(read.Failure);
+  EXPECT_EQ(read.Record.MaturityText, "8/1/2015");
+  EXPECT_EQ(Entries(folder_), Names{fs::path(path).filename().string()});
+}
+
+}  // namespace
+}  // namespace parvion
