@@ -43,12 +43,13 @@ inline std::vector<std::string> Entries(const fs::path& folder) {
 // What a save reports: its failure, or "saved".
 inline std::string Outcome(const SettingsWrite& written) { return written.Failure.value_or("saved"); }
 
-// Each test gets a folder of its own.
+// Each test gets a folder of its own, one level deep so that it goes whole.
 class SettingsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("parvion-settings-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');  // a table's row
+    folder_ = fs::temp_directory_path() / ("parvion-settings-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     path_ = (folder_ / "parvion.fig").string();
