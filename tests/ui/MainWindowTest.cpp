@@ -550,9 +550,11 @@ class MainWindowTest : public QObject {
     if (shownBy == "warning") window_->ShowWarning(markup.toStdString());
     if (shownBy == "error") window_->ShowError(markup.toStdString());
     QVERIFY(!answerer.shown.isEmpty());
+    // A long stored text is shortened in its message, so its start stands for it.
+    const QString tags = markup.left(40);
     for (const ModalAnswerer::Shown& shown : answerer.shown) {
       QCOMPARE(shown.format, Qt::PlainText);
-      QVERIFY2(shown.text.contains(markup), qPrintable(shown.text));
+      QVERIFY2(shown.text.contains(tags), qPrintable(shown.text));
     }
   }
 
