@@ -1,12 +1,16 @@
 # make run: install what is missing, build, start the calculator.
 # make test: the same, then every test (also once more under the sanitizers).
+# make install: the programs, their manual pages, menu entry and icon under PREFIX; make uninstall
+# removes them again.
 # The configure flags live in CMakePresets.json; these are the presets' build folders.
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+# Per user, so that the calculator can write its settings file beside itself.
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps build run test test-plain test-sanitize bench fuzz screenshot format lint clean
+.PHONY: all deps build run install uninstall test test-plain test-sanitize bench fuzz screenshot format lint clean
 
 all: build
 
@@ -21,6 +25,13 @@ build: deps $(BUILD)/build.ninja
 
 run: build
 	$(BUILD)/bin/parvion
+
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# What the last make install from this build wrote, as its manifest lists; never the settings file.
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DPREFIX="$(PREFIX)" -P scripts/uninstall.cmake
 
 test: test-plain test-sanitize
 

@@ -1,8 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,134 +15,9 @@
 #include <memory>
 
 #include "SessionManager.h"
+#include "XDisplay.h"
 
 namespace {
-
-// Talks to the display the way a window manager would, to close the program's window.
-class XDisplay {
- public:
-  XDisplay() : connection_(xcb_connect(nullptr, nullptr)) {}
-  ~XDisplay() { xcb_disconnect(connection_); }
-  XDisplay(const XDisplay&) = delete;
-  XDisplay& operator=(const XDisplay&) = delete;
-
-  bool Usable() const { return xcb_connection_has_error(connection_) == 0; }
-
-  // Only the program's own windows: other tests may show windows with the same title at the same time.
-  xcb_window_t FindTopLevel(const QByteArray& title, qint64 pid) {
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr), &free);
-    if (!tree) return XCB_WINDOW_NONE;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-      if (Title(children[i]) == title && Pid(children[i]) == pid && Viewable(children[i])) return children[i];
-    }
-    return XCB_WINDOW_NONE;
-  }
-
-  // Gives the window the keyboard, as a window manager does when it is clicked.
-  void Focus(xcb_window_t window) {
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
-  }
-
-  // Presses the keys together, as a keyboard does, then lets them go in reverse order.
-  void PressKeys(const QList<xcb_keysym_t>& chord) {
-    for (const xcb_keysym_t keysym : chord) {
-      xcb_test_fake_input(connection_, XCB_KEY_PRESS, Keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    for (auto keysym = chord.rbegin(); keysym != chord.rend(); ++keysym) {
-      xcb_test_fake_input(connection_, XCB_KEY_RELEASE, Keycode(*keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                          0);
-    }
-    xcb_flush(connection_);
-  }
-
-  // The pixels of the window's lower 151 rows, where the results panel sits, without the text cursor.
-  QByteArray ResultsPanelPixels(xcb_window_t window) {
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &free);
-    if (!geometry || geometry->height < 151) return {};
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
-        xcb_get_image_reply(connection_,
-                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 13,
-                                          static_cast<int16_t>(geometry->height - 151), 397, 137, ~0U),
-                            nullptr),
-        &free);
-    if (!image) return {};
-    return QByteArray(reinterpret_cast<const char*>(xcb_get_image_data(image.get())),
-                      xcb_get_image_data_length(image.get()));
-  }
-
-  void RequestClose(xcb_window_t window) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = Atom("WM_PROTOCOLS");
-    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_);
-  }
-
- private:
-  xcb_keycode_t Keycode(xcb_keysym_t keysym) {
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
-        xcb_get_keyboard_mapping_reply(
-            connection_,
-            xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr),
-        &free);
-    if (!mapping) return 0;
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping.get()); ++i) {
-      if (keysyms[i] == keysym)
-        return static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
-    }
-    return 0;
-  }
-
-  xcb_atom_t Atom(const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr),
-        &free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  }
-
-  QByteArray Title(xcb_window_t window) {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-        xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256),
-            nullptr),
-        &free);
-    if (!reply) return {};
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()));
-  }
-
-  // The toolkit stores its process id on every top-level window it creates.
-  qint64 Pid(xcb_window_t window) {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-        xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr),
-        &free);
-    if (!reply || xcb_get_property_value_length(reply.get()) != sizeof(std::uint32_t)) return -1;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-  }
-
-  bool Viewable(xcb_window_t window) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> reply(
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
-        &free);
-    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-  }
-
-  xcb_connection_t* connection_;
-};
 
 // Whether 32-bit pixels hold the aqua of the result boxes.
 bool ShowsAqua(const QByteArray& pixels) {

@@ -1,0 +1,295 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "XDisplay.h"
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  QByteArray output;
+  QByteArray errors;
+};
+
+Run RunToEnd(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return {};
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The keys of a desktop entry's main group, their values as written.
+QMap<QString, QString> DesktopEntryKeys(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  QMap<QString, QString> keys;
+  bool inMainGroup = false;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+    if (line.startsWith('[')) {
+      inMainGroup = line == "[Desktop Entry]";
+    } else if (inMainGroup && line.contains('=')) {
+      keys.insert(line.section('=', 0, 0), line.section('=', 1));
+    }
+  }
+  return keys;
+}
+
+// The program and arguments an Exec value starts, read as a desktop reads it: the string's own escapes
+// first; then arguments split at spaces, a double-quoted one taking ", `, $ and \ after a backslash;
+// %% is a percent sign.
+QStringList ExecArguments(const QString& value) {
+  QString text;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      text += value[i];
+      continue;
+    }
+    const QChar escaped = value[++i];
+    if (escaped == 's') {
+      text += ' ';
+    } else if (escaped == 'n') {
+      text += '\n';
+    } else if (escaped == 't') {
+      text += '\t';
+    } else if (escaped == 'r') {
+      text += '\r';
+    } else if (escaped == '\\') {
+      text += '\\';
+    } else {
+      text += '\\';
+      text += escaped;
+    }
+  }
+
+  QStringList arguments;
+  QString argument;
+  bool inArgument = false;
+  bool quoted = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size() && QStringLiteral("\"`$\\").contains(text[i + 1])) {
+      argument += text[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if (c == ' ' && !quoted) {
+      if (inArgument) arguments << argument.replace("%%", "%");
+      argument.clear();
+      inArgument = false;
+    } else {
+      argument += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) arguments << argument.replace("%%", "%");
+  return arguments;
+}
+
+// Every file and folder under a folder, by path relative to it.
+QStringList Contents(const QString& folder) {
+  QStringList entries;
+  QDirIterator iterator(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+  while (iterator.hasNext()) entries << QDir(folder).relativeFilePath(iterator.next());
+  entries.sort();
+  return entries;
+}
+
+bool WriteFile(const QString& path, const QByteArray& contents) {
+  if (!QDir().mkpath(QFileInfo(path).path())) return false;
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// make install into a folder of the test's own: the same install of the build, into its own prefix.
+class Installation {
+ public:
+  explicit Installation(const QString& prefixName) : prefix_(root_.filePath(prefixName)) {}
+
+  bool Install() {
+    // The one component alone, so that its manifest is its own and make install's stays as it was.
+    const Run install = RunToEnd(
+        CMAKE_COMMAND, {"--install", PARVION_BUILD_DIR, "--prefix", prefix_, "--component", "parvion"});
+    if (install.exitCode != 0) {
+      qWarning().noquote() << install.output << install.errors;
+      return false;
+    }
+    return QFile::copy(PARVION_BUILD_DIR "/install_manifest_parvion.txt", Manifest());
+  }
+
+  // As make uninstall does it.
+  Run Uninstall(const QString& prefix) const {
+    return RunToEnd(CMAKE_COMMAND, {"-DMANIFEST=" + Manifest(), "-DPREFIX=" + prefix, "-P",
+                                    PARVION_SOURCE_DIR "/scripts/uninstall.cmake"});
+  }
+
+  QString Prefix() const { return prefix_; }
+  QString Path(const QString& relative) const { return prefix_ + '/' + relative; }
+  // The folder that holds the prefix, and nothing of the install's.
+  QString Outside() const { return root_.path(); }
+
+ private:
+  QString Manifest() const { return root_.filePath("install_manifest.txt"); }
+
+  QTemporaryDir root_;
+  QString prefix_;
+};
+
+constexpr char DesktopEntry[] = "share/applications/example.wemlo.parvion.desktop";
+
+void AddPrefixes() {
+  QTest::addColumn<QString>("prefixName");
+  QTest::newRow("per-user prefix") << ".local";
+  QTest::newRow("prefix with characters the Exec line quotes") << R"(Jane's "bond" $apps)";
+}
+
+}  // namespace
+
+// The programs as make install leaves them on a desktop: a menu entry that starts the calculator, the
+// files a software centre reads, the command and the manual pages on PATH; make uninstall takes them away.
+class InstalledProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void menuEntryStartsTheInstalledCalculator_data() { AddPrefixes(); }
+
+  // Started as the menu starts it and closed from its frame, it saves its settings beside itself, which
+  // make uninstall then leaves.
+  void menuEntryStartsTheInstalledCalculator() {
+    QFETCH(QString, prefixName);
+    Installation installation(prefixName);
+    QVERIFY(installation.Install());
+    const QMap<QString, QString> entry = DesktopEntryKeys(installation.Path(DesktopEntry));
+    const QStringList command = ExecArguments(entry.value("Exec"));
+    QCOMPARE(command, QStringList{installation.Path("bin/parvion")});
+
+    QProcess process;
+    process.setWorkingDirectory(installation.Outside());
+    process.start(command.first(), command.mid(1));
+    QVERIFY(process.waitForStarted());
+    XDisplay display;
+    if (!display.Usable())
+      QSKIP("no X display to start the installed program on (DISPLAY unset or unreachable)");
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevelOf(process.processId())) != XCB_WINDOW_NONE,
+                             20000);
+    // The desktop shows the running window under the entry's icon.
+    QCOMPARE(display.WindowClass(window), entry.value("StartupWMClass").toUtf8());
+    display.RequestClose(window);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    const QByteArray settings = ReadFile(installation.Path("bin/parvion.fig"));
+    QCOMPARE(settings.split('\n').size(), 8);  // seven lines, each ended
+
+    const Run uninstall = installation.Uninstall(installation.Prefix());
+    QVERIFY2(uninstall.exitCode == 0, uninstall.errors);
+    QCOMPARE(Contents(installation.Prefix()), (QStringList{"bin", "bin/parvion.fig"}));
+    QCOMPARE(ReadFile(installation.Path("bin/parvion.fig")), settings);
+  }
+
+  void metadataValidates_data() { AddPrefixes(); }
+
+  // The menu entry with its icon, and the software-centre metadata together with the entry it names.
+  void metadataValidates() {
+    QFETCH(QString, prefixName);
+    Installation installation(prefixName);
+    QVERIFY(installation.Install());
+    // Where an icon theme looks for a scalable icon of that name.
+    const QString icon = DesktopEntryKeys(installation.Path(DesktopEntry)).value("Icon");
+    QVERIFY(
+        ReadFile(installation.Path("share/icons/hicolor/scalable/apps/" + icon + ".svg")).startsWith("<svg"));
+
+    const Run entry = RunToEnd("desktop-file-validate", {installation.Path(DesktopEntry)});
+    QCOMPARE(entry.exitCode, 0);
+    QCOMPARE(entry.output + entry.errors, QByteArray());  // no warning and no hint either
+    const Run tree = RunToEnd("appstreamcli", {"validate-tree", "--no-net", installation.Prefix()});
+    QVERIFY2(tree.exitCode == 0, tree.output + tree.errors);
+  }
+
+  void installedCommandPricesTheWorkedExample() {
+    Installation installation(".local");
+    QVERIFY(installation.Install());
+    const Run price = RunToEnd(installation.Path("bin/parvion-price"),
+                               {"--par", "1000", "--coupon", "5.25", "--frequency", "2", "--maturity",
+                                "8/1/30", "--market", "4.68", "--as-of", "1/1/25"});
+    QCOMPARE(price.errors, QByteArray());
+    QCOMPARE(price.output, QByteArray("clean 1027.36\naccrued 22.06\ndirty 1049.42\n"));
+    QCOMPARE(price.exitCode, 0);
+  }
+
+  void manualPageOpensByProgramName_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("the calculator") << "parvion";
+    QTest::newRow("the command") << "parvion-price";
+  }
+
+  // man finds the page from PATH alone, as it does for a user whose PATH holds ~/.local/bin.
+  void manualPageOpensByProgramName() {
+    QFETCH(QString, program);
+    Installation installation(".local");
+    QVERIFY(installation.Install());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("MANPATH");
+    environment.insert("PATH", installation.Path("bin") + ':' + environment.value("PATH"));
+    const Run where = RunToEnd("man", {"-w", program}, environment);
+    QCOMPARE(where.exitCode, 0);
+    QCOMPARE(where.output.trimmed(), installation.Path("share/man/man1/" + program + ".1").toUtf8());
+  }
+
+  void uninstallLeavesWhatIsNotOurs_data() {
+    QTest::addColumn<QStringList>("notOurs");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("nothing else: nothing stays") << QStringList{} << QStringList{};
+    QTest::newRow("another program's files and their folders stay")
+        << QStringList{"bin/other", "share/applications/other.desktop"}
+        << QStringList{"bin", "bin/other", "share", "share/applications", "share/applications/other.desktop"};
+  }
+
+  // make uninstall removes the files make install wrote and the folders that leaves empty, up to the prefix.
+  void uninstallLeavesWhatIsNotOurs() {
+    QFETCH(QStringList, notOurs);
+    QFETCH(QStringList, left);
+    Installation installation(".local");
+    QVERIFY(QDir().mkpath(installation.Prefix()));
+    const QByteArray contents = "kept\r\n";
+    for (const QString& file : notOurs) QVERIFY(WriteFile(installation.Path(file), contents));
+    QVERIFY(installation.Install());
+
+    const Run uninstall = installation.Uninstall(installation.Prefix());
+    QVERIFY2(uninstall.exitCode == 0, uninstall.errors);
+    QVERIFY(QFileInfo(installation.Prefix()).isDir());
+    QCOMPARE(Contents(installation.Prefix()), left);
+    for (const QString& file : notOurs) QCOMPARE(ReadFile(installation.Path(file)), contents);
+  }
+
+  // Asked to uninstall from another prefix than the install went to, it removes nothing.
+  void uninstallRefusesAnotherPrefix() {
+    Installation installation(".local");
+    QVERIFY(installation.Install());
+    const QStringList installed = Contents(installation.Prefix());
+    const QString otherPrefix = installation.Outside() + "/usr";
+    QVERIFY(QDir().mkpath(otherPrefix));
+
+    const Run uninstall = installation.Uninstall(otherPrefix);
+    QVERIFY(uninstall.exitCode != 0);
+    QVERIFY2(uninstall.errors.contains("nothing removed"), uninstall.errors);
+    QCOMPARE(Contents(installation.Prefix()), installed);
+  }
+};
+
+QTEST_GUILESS_MAIN(InstalledProgramTest)
+#include "InstalledProgramTest.moc"
