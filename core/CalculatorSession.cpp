@@ -10,6 +10,9 @@ namespace parvion {
 
 namespace {
 
+// The date 3653 days after today, which stands in for a maturity text that is no date.
+std::string ReplacementMaturityText(const Clock& clock) { return FormatDate(clock.Today() + 3653); }
+
 std::string DisplayRounded(long double value, int digit) {
   return FormatDisplay(RoundToDigits(ToNearestDouble(value), digit));
 }
@@ -65,12 +68,14 @@ void CalculatorSession::LoadSettings() {
 }
 
 void CalculatorSession::SaveSettings() {
+  // The maturity text in force is always a date (a stored one that is not was replaced as it was
+  // loaded); padded beyond what its line holds, it is stored as plainly as it can be written.
+  if (values_.MaturityText.size() > MaturityTextLength)
+    values_.MaturityText = FormatFullDate(values_.MaturityDate);
   const SettingsRecord record{
       view_.Top(),          view_.Left(),      values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
       values_.MaturityText, values_.MarketRate};
-  const SettingsWrite written = WriteSettings(settingsPath_, record, clock_);
-  values_.MaturityText = written.MaturityText;
-  if (written.MaturityDate) values_.MaturityDate = *written.MaturityDate;
+  const SettingsWrite written = WriteSettings(settingsPath_, record);
   if (written.Failure) view_.ShowError(*written.Failure);
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "FixedClock.h"
 #include "FuzzCheck.h"
 #include "NumberText.h"
 #include "ScratchFolder.h"
@@ -94,7 +93,9 @@ class RecordSource {
     record.ParValue = ParseReal(Text(Byte() % 48)).Value;
     record.CouponRate = ParseReal(Text(Byte() % 48)).Value;
     record.PaymentFrequency = Integer();
-    record.MaturityText = Text(Bytes(2));
+    // What a session hands over: one line, within what the line holds.
+    record.MaturityText = Text(Bytes(2) % (MaturityTextLength + 1));
+    std::erase_if(record.MaturityText, [](char c) { return c == '\r' || c == '\n'; });
     record.MarketRate = ParseReal(Text(Byte() % 48)).Value;
     return record;
   }
@@ -143,21 +144,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckAgainstTheFile(bytes, ReadSettings(path));
   CheckAgainstTheFile(bytes, ParseSettings(bytes));
   fs::remove(path);
-  const FixedClock clock;
   const SettingsRecord record = RecordSource(data, size).Record();
-  const SettingsWrite written = WriteSettings(path, record, clock);
+  const SettingsWrite written = WriteSettings(path, record);
   FUZZ_CHECK(!written.Failure);
   const std::string saved = Contents(path);
   const SettingsRead read = ReadSettings(path);
   FUZZ_CHECK(read.FieldsRead == SettingsFieldCount && !read.Failure);
   FUZZ_CHECK(read.Record.WindowTop == record.WindowTop && read.Record.WindowLeft == record.WindowLeft);
   FUZZ_CHECK(read.Record.PaymentFrequency == record.PaymentFrequency);
-  FUZZ_CHECK(read.Record.MaturityText == written.MaturityText);
+  FUZZ_CHECK(read.Record.MaturityText == record.MaturityText);
   FUZZ_CHECK(FormatFileReal(read.Record.ParValue) == FormatFileReal(record.ParValue));
   FUZZ_CHECK(FormatFileReal(read.Record.CouponRate) == FormatFileReal(record.CouponRate));
   FUZZ_CHECK(FormatFileReal(read.Record.MarketRate) == FormatFileReal(record.MarketRate));
   // Saved again, what was read is the same file byte for byte, and a clean file is never copied.
-  FUZZ_CHECK(!WriteSettings(path, read.Record, clock).Failure);
+  FUZZ_CHECK(!WriteSettings(path, read.Record).Failure);
   FUZZ_CHECK(Contents(path) == saved);
   FUZZ_CHECK(std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1);
   return 0;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::size_t IntegerTokenLength = 32;
 constexpr std::size_t RealTokenLength = 64;
-constexpr std::size_t MaturityTextLength = SettingsFieldLimit - 2;  // the line's CR LF fit beside it
 
 // Reads fields the way the file was always read: numbers as tokens that may span lines, the text
 // field as the rest of its line, and the rest of each field's line skipped. A field that runs past
@@ -179,23 +178,8 @@ SettingsRead ReadSettings(const std::string& path) {
   return nothing;
 }
 
-std::string ReplacementMaturityText(const Clock& clock) { return FormatDate(clock.Today() + 3653); }
-
-SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record, const Clock& clock) {
-  SettingsWrite result;
-  SettingsRecord written = record;
-  try {
-    result.MaturityDate = ParseDate(record.MaturityText, clock.CurrentYear());
-    // Blanks or zeros around a date can make it longer than its line may be: the same date is then
-    // stored as plainly as it can be written.
-    if (record.MaturityText.size() > MaturityTextLength)
-      written.MaturityText = FormatFullDate(*result.MaturityDate);
-  } catch (const ConvertError&) {
-    written.MaturityText = ReplacementMaturityText(clock);
-  }
-  result.MaturityText = written.MaturityText;
-  result.Failure = ReplaceFile(path, Contents(written), ReadsBadly);
-  return result;
+SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record) {
+  return {ReplaceFile(path, Contents(record), ReadsBadly)};
 }
 
 }  // namespace parvion

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "DateText.h"
-
 namespace parvion {
 
 // The seven lines of the settings file, in file order.
@@ -35,10 +33,11 @@ struct SettingsRead {
 };
 
 struct SettingsWrite {
-  std::string MaturityText;            // what line 6 holds: the record's text or its replacement
-  std::optional<double> MaturityDate;  // that text's date when it was usable as written
   std::optional<std::string> Failure;
 };
+
+// The longest maturity text line 6 holds; its line's CR LF fit beside it.
+constexpr std::size_t MaturityTextLength = SettingsFieldLimit - 2;
 
 // The running program's file, as the file system names it (its bytes, whatever their encoding);
 // always absolute, or empty when the system cannot tell.
@@ -58,14 +57,11 @@ SettingsRead ParseSettings(std::string_view contents);
 // A missing file reads no fields and is no failure. Only a regular file is read.
 SettingsRead ReadSettings(const std::string& path);
 
-// A maturity text that is not a date is replaced by the date 3653 days after today; a date too
-// long for its line is written plainly as m/d/yyyy. The new contents replace the old file in one
-// rename where that keeps the file what it was (otherwise they are written into it), so a failed
-// save leaves the old file as it was. A file that does not read cleanly is kept beside it as
+// Writes the record as it is; its maturity text must fit its line (MaturityTextLength). The new
+// contents replace the old file in one rename where that keeps the file what it was (otherwise they are
+// written into it), so a failed save leaves the old file as it was. A file that does not read cleanly is kept
+// beside it as
 // "<file>.bad" before it is replaced. A symbolic link is followed to the file it names.
-SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record, const Clock& clock);
-
-// The date 3653 days after today, as the file stores an unusable maturity date.
-std::string ReplacementMaturityText(const Clock& clock);
+SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record);
 
 }  // namespace parvion

@@ -12,6 +12,7 @@
 #include "FixedClock.h"
 #include "MemoryView.h"
 #include "NumberText.h"
+#include "SettingsFile.h"
 #include "TemporaryFolder.h"
 
 namespace parvion {
@@ -306,6 +307,30 @@ TEST_F(SessionTest, SaveAndLoadRestoreTheValuesUnrounded) {
   EXPECT_EQ(view.top, 123);
   EXPECT_EQ(view.left, 45);
   EXPECT_EQ(view.texts.at(Box::CouponRate), "6.125");
+}
+
+// Line 6 of the file holds the maturity in force: a typed date as it was typed, the date ten years
+// ahead for a stored text that is no date, and a date padded beyond its line written plainly.
+TEST_F(SessionTest, SaveStoresTheMaturityInForce) {
+  const struct {
+    std::string stored;
+    std::string typed;  // none when empty
+    std::string saved;
+  } cases[] = {
+      {"8/1/2030", " 1/1/35 ", " 1/1/35 "},
+      {"abc", "", "1/2/35"},  // 3653 days after 1 January 2025
+      {"8/1/2030", std::string(5000, ' ') + "8/1/2080", "8/1/2080"},
+  };
+  for (const auto& c : cases) {
+    Store(StoredFile("1000", "5.25", "2", c.stored));
+    Start();
+    if (!c.typed.empty()) Type(Box::MaturityDate, c.typed);
+    session_.WindowClosing();
+    const SettingsRead read = ReadSettings(path_);
+    EXPECT_FALSE(read.Failure) << *read.Failure;
+    EXPECT_EQ(read.Record.MaturityText, c.saved)
+        << "stored '" << c.stored << "', typed '" << c.typed.substr(0, 20);
+  }
 }
 
 TEST_F(SessionTest, FailedSaveIsReported) {

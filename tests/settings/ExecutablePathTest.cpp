@@ -78,7 +78,7 @@ TEST_P(ExecutablePathTest, SettingsLieBesideTheProgram) {
   const std::string path = SettingsPathOf(program, c.startedByRelativePath, c.replacedWhileRunning);
 
   EXPECT_EQ(path, program.string() + ".fig");
-  EXPECT_EQ(Outcome(WriteSettings(path, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path, Defaults)), "saved");
   EXPECT_EQ(ReadBytes(program.string() + ".fig"), DefaultFile);
 }
 

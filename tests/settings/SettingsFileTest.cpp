@@ -16,19 +16,16 @@ namespace parvion {
 namespace {
 
 TEST_F(SettingsFileTest, WritesTheDefaultsByteForByte) {
-  const SettingsWrite written = WriteSettings(path_, Defaults, clock_);
+  const SettingsWrite written = WriteSettings(path_, Defaults);
   ASSERT_FALSE(written.Failure) << *written.Failure;
   EXPECT_EQ(Get(), DefaultFile);
-  EXPECT_EQ(written.MaturityText, "8/1/2015");
-  ASSERT_TRUE(written.MaturityDate);
-  EXPECT_EQ(*written.MaturityDate, ParseDate("8/1/2015", 2025));
   // Nothing but the settings file is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsFileTest, SaveThenLoadRestoresEveryField) {
   const SettingsRecord record{-13, 2000, 1000.4L, 5.2549L, 20, " 3/15/35 ", 1.0L / 3};
-  ASSERT_FALSE(WriteSettings(path_, record, clock_).Failure);
+  ASSERT_FALSE(WriteSettings(path_, record).Failure);
   const SettingsRead read = ReadSettings(path_);
   EXPECT_FALSE(read.Failure);
   EXPECT_EQ(read.FieldsRead, 7);
@@ -47,13 +44,12 @@ TEST_F(SettingsFileTest, MissingFileReadsNothingAndIsNoFailure) {
   EXPECT_FALSE(read.Failure);
 }
 
-TEST_F(SettingsFileTest, UnusableMaturityIsReplacedTenYearsAhead) {
+// Which text stands for the maturity is the session's choice: the file stores what it is given.
+TEST_F(SettingsFileTest, MaturityTextIsStoredAsGiven) {
   SettingsRecord record = Defaults;
   record.MaturityText = "abc";
-  const SettingsWrite written = WriteSettings(path_, record, clock_);
-  EXPECT_EQ(written.MaturityText, "1/2/35");  // 3653 days after 1 January 2025
-  EXPECT_FALSE(written.MaturityDate);
-  EXPECT_EQ(ReadSettings(path_).Record.MaturityText, "1/2/35");
+  ASSERT_FALSE(WriteSettings(path_, record).Failure);
+  EXPECT_EQ(ReadSettings(path_).Record.MaturityText, "abc");
 }
 
 struct ReadCase {
@@ -167,7 +163,7 @@ TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {
   const SettingsRead read = ReadSettings(path_);
   ASSERT_TRUE(read.Failure);
   EXPECT_EQ(*read.Failure, "File access denied");
-  const SettingsWrite written = WriteSettings(path_, Defaults, clock_);
+  const SettingsWrite written = WriteSettings(path_, Defaults);
   ASSERT_TRUE(written.Failure);
   EXPECT_EQ(*written.Failure, "File access denied");
   EXPECT_TRUE(fs::is_directory(path_));
@@ -175,8 +171,7 @@ TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {
 }
 
 TEST_F(SettingsFileTest, FolderThatDoesNotExist) {
-  const SettingsWrite written =
-      WriteSettings((folder_ / "missing" / "parvion.fig").string(), Defaults, clock_);
+  const SettingsWrite written = WriteSettings((folder_ / "missing" / "parvion.fig").string(), Defaults);
   ASSERT_TRUE(written.Failure);
   EXPECT_EQ(*written.Failure, "Invalid filename");
 }
@@ -192,7 +187,7 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFile) {
     IgnoreFileSizeSignal();
     const rlimit limit{40, 40};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const SettingsWrite written = WriteSettings(path_, Defaults, clock_);
+    const SettingsWrite written = WriteSettings(path_, Defaults);
     ::_exit(written.Failure && *written.Failure == "Disk full" ? 0 : 1);
   }
   int status = 0;

@@ -64,7 +64,7 @@ TEST_P(SettingsPermissionTest, TheFilesOwnPermissionDecides) {
 
   const std::string outcome =
       AsUser(*nobody, c.inGroupUsers ? std::vector<gid_t>{users} : std::vector<gid_t>{},
-             [&] { return Outcome(WriteSettings(path_, Defaults, clock_)); });
+             [&] { return Outcome(WriteSettings(path_, Defaults)); });
 
   EXPECT_EQ(outcome, c.outcome);
   const bool saved = outcome == "saved";
@@ -116,7 +116,7 @@ TEST_F(SettingsFileTest, ExtendedAttributesStay) {
     GTEST_SKIP() << "this file system keeps no extended attributes: " << std::strerror(errno);
   }
   const ino_t before = StatusOf(path_).st_ino;
-  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Get(), DefaultFile);
   EXPECT_NE(StatusOf(path_).st_ino, before) << "written in place, not replaced in one rename";
   char read[16] = {};
@@ -155,7 +155,7 @@ TEST_P(SettingsLinkTest, SaveReachesTheLinkedFile) {
     programNames.push_back("parvion.fig");
   }
 
-  EXPECT_EQ(Outcome(WriteSettings(path, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path, Defaults)), "saved");
 
   for (auto [name, text] : c.symbolicLinks) {
     if (text[0] == '@') text = other.string() + text.substr(1);
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsFileTest, LinkThatLeadsToItselfIsAnInvalidFilename) {
   fs::create_symlink("parvion.fig", path_);
-  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "Invalid filename");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "Invalid filename");
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
 }
@@ -207,7 +207,7 @@ TEST_P(SettingsDamagedTest, KeepsWhatCouldNotBeRead) {
   const DamagedCase& c = GetParam();
   Put(c.contents);
   WriteBytes(path_ + ".bad", "an older copy");
-  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Get(), DefaultFile);
   EXPECT_EQ(ReadBytes(path_ + ".bad"), c.keptAsBad ? c.contents : "an older copy");
   EXPECT_EQ(Entries(folder_), (Names{"parvion.fig", "parvion.fig.bad"}));
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFileTest, DamagedFileWithASecondNameIsCopiedAside) {
   Put(DamagedSettings);
   fs::create_hard_link(path_, folder_ / "second.fig");
-  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Get(), DefaultFile);
   EXPECT_EQ(ReadBytes(folder_ / "second.fig"), DefaultFile);
   EXPECT_EQ(ReadBytes(path_ + ".bad"), DamagedSettings);
@@ -254,8 +254,7 @@ TEST_P(SettingsSpecialFileTest, IsNeitherReadNorReplaced) {
   const std::string target = fs::is_symlink(path_) ? fs::read_symlink(path_).string() : "";
 
   EXPECT_EQ(InChild([&] { return ReadSettings(path_).Failure.value_or("read"); }, 10), "File access denied");
-  EXPECT_EQ(InChild([&] { return Outcome(WriteSettings(path_, Defaults, clock_)); }, 10),
-            "File access denied");
+  EXPECT_EQ(InChild([&] { return Outcome(WriteSettings(path_, Defaults)); }, 10), "File access denied");
 
   const struct stat after = StatusOf(path_);
   EXPECT_EQ(after.st_mode, before.st_mode);
@@ -287,18 +286,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const std::string& path) { fs::create_symlink("/dev/null", path); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// What a save writes, a load reads back: a date with blanks around it, longer than its line may be,
-// is stored as the same date written plainly.
-TEST_F(SettingsFileTest, DateTooLongForItsLineIsStoredPlainly) {
+// The longest maturity text a line holds reads back as it was written.
+TEST_F(SettingsFileTest, LongestMaturityTextReadsBack) {
   SettingsRecord record = Defaults;
-  record.MaturityText = std::string(5000, ' ') + "8/1/2080";
-  const SettingsWrite written = WriteSettings(path_, record, clock_);
-  EXPECT_EQ(Outcome(written), "saved");
-  EXPECT_EQ(written.MaturityText, "8/1/2080");
-  EXPECT_EQ(written.MaturityDate, ParseDate("8/1/2080", 2025));
+  record.MaturityText = std::string(MaturityTextLength - 8, ' ') + "8/1/2080";
+  EXPECT_EQ(Outcome(WriteSettings(path_, record)), "saved");
   const SettingsRead read = ReadSettings(path_);
   EXPECT_FALSE(read.Failure) << *read.Failure;
-  EXPECT_EQ(read.Record.MaturityText, "8/1/2080");
+  EXPECT_EQ(read.Record.MaturityText, record.MaturityText);
 }
 
 // Temporary names are short and of one length: a settings file named at the system's limit of 255
@@ -306,7 +301,7 @@ TEST_F(SettingsFileTest, DateTooLongForItsLineIsStoredPlainly) {
 TEST_F(SettingsFileTest, LongestNameStillSaves) {
   const std::string path = SettingsPathFor((folder_ / std::string(251, 'p')).string());
   ASSERT_EQ(fs::path(path).filename().string().size(), 255U);
-  EXPECT_EQ(Outcome(WriteSettings(path, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path, Defaults)), "saved");
   const SettingsRead read = ReadSettings(path);
   EXPECT_FALSE(read.Failure);
   EXPECT_EQ(read.Record.MaturityText, "8/1/2015");

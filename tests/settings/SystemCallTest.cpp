@@ -147,7 +147,7 @@ TEST_P(SystemCallFaultTest, IsReportedByItsMeaning) {
   std::string outcome;
   {
     const Armed armed(c.fault);
-    outcome = c.operation == Operation::Save ? Outcome(WriteSettings(path_, Defaults, clock_))
+    outcome = c.operation == Operation::Save ? Outcome(WriteSettings(path_, Defaults))
                                              : ReadSettings(path_).Failure.value_or("read");
   }
   EXPECT_EQ(outcome, c.outcome);
@@ -185,7 +185,7 @@ TEST_F(SettingsFileTest, FolderIsFlushedAfterTheRename) {
   Put(OlderSettings);
   {
     const Armed armed;
-    ASSERT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+    ASSERT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   }
   struct stat folder {};
   ASSERT_EQ(::stat(folder_.c_str(), &folder), 0);
@@ -216,7 +216,7 @@ TEST_F(SettingsFileTest, GigabyteFileIsReadOnlyAtItsStart) {
   }
   {
     const Armed armed;
-    EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+    EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
     EXPECT_LE(calls.bytesRead, SettingsReadLimit);
   }
   EXPECT_EQ(Get(), DefaultFile);
@@ -245,7 +245,7 @@ class PausedSave {
     std::string result;
     {
       const Armed armed;
-      result = Outcome(WriteSettings(path, record, FixedClock()));
+      result = Outcome(WriteSettings(path, record));
     }
     const bool written =
         ::write(outcomeSignal.Get(), result.data(), result.size()) == static_cast<ssize_t>(result.size());
@@ -304,7 +304,7 @@ TEST_P(SettingsDeadRunTest, LeftoverIsRemovedByTheNextSave) {
     ASSERT_EQ(Entries(folder_).size(), 2U) << "after dead run " << run;
   }
   EXPECT_EQ(Get(), OlderSettings);
-  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
 }
 
@@ -320,7 +320,7 @@ TEST_F(SettingsFileTest, SaveInProgressElsewhereIsLeftAlone) {
   other.WindowTop = 77;
   PausedSave elsewhere(path_, other, Call::Rename);
   ASSERT_TRUE(elsewhere.WaitUntilPaused());
-  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults, clock_)), "saved");
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Get(), DefaultFile);
   EXPECT_EQ(elsewhere.Resume(), "saved");
   EXPECT_EQ(ReadSettings(path_).Record.WindowTop, 77);
