@@ -192,9 +192,12 @@ void MainWindow::SetBoxText(Box box, const std::string& text) {
 
 void MainWindow::SelectAllText(Box box) { SelectWholeText(BoxEdit(box)); }
 
+// Each date keystroke asks for a colour, nearly always the one the box has: only a change sets
+// the palette, which the toolkit would otherwise propagate and repaint all the same.
 void MainWindow::SetBoxColor(Box box, BoxColor color) {
-  SetColor(BoxEdit(box), QPalette::Base,
-           color == BoxColor::Red ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::white));
+  QLineEdit* edit = BoxEdit(box);
+  const QColor base = color == BoxColor::Red ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::white);
+  if (edit->palette().color(QPalette::Base) != base) SetColor(edit, QPalette::Base, base);
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
