@@ -12,13 +12,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
 #include "HomePage.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
+#include "WindowIcon.h"
 #include "WindowPlacement.h"
 
 using parvion::Box;
@@ -166,6 +166,11 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
           [this] { session_.PaymentFrequencyChanged(); });
   connect(maturityDateEdit_, &QLineEdit::textChanged, this, [this] { session_.MaturityDateChanged(); });
   connect(marketRateEdit_, &QLineEdit::textChanged, this, [this] { session_.MarketRateChanged(); });
+  // Decoding the icon's pictures takes several milliseconds: the window goes on screen first, and
+  // the icon is set when the event loop next turns after the first paint.
+  iconTimer_.setSingleShot(true);
+  iconTimer_.setInterval(0);
+  connect(&iconTimer_, &QTimer::timeout, this, [this] { setWindowIcon(WindowIcon()); });
   // The desktop session is ending: save as a close would; the session manager ends the run after.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
@@ -257,10 +262,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
-  // Loading the icon's image support takes several milliseconds: the window goes on screen first.
-  if (!iconSet_) {
-    iconSet_ = true;
-    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(":/parvion.svg")); });
+  if (!iconRequested_) {
+    iconRequested_ = true;
+    iconTimer_.start();
   }
 }
 
