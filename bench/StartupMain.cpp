@@ -3,13 +3,16 @@
 #include "FirstPaint.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
+#include "TerminationSignals.h"
 
+// The program entry as shipped, ended at the main window's first paint.
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   MainWindow mainWindow;
   HelpWindow helpWindow;
   QObject::connect(&mainWindow, &MainWindow::helpRequested, &helpWindow, &HelpWindow::ShowHelp);
-  PaintWatcher firstPaint(&mainWindow, true);
+  const TerminationSignals terminationSignals(mainWindow);
+  FirstPaintExit firstPaint(&mainWindow);
   mainWindow.show();
   return application.exec();
 }
