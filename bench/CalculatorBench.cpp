@@ -7,16 +7,14 @@
 #include "MemoryView.h"
 #include "NumberText.h"
 #include "Valuation.h"
+#include "WorkedExample.h"
 
 namespace {
 
 using parvion::Box;
 
-// The worked example: 5.25% semi-annual, maturing 1 August 2030, valued 1 January 2025.
-const parvion::BondInputs Example{1000, 5.25L, 2, 47696, 4.68L, 45658};
-
 void BM_Value(benchmark::State& state) {
-  parvion::BondInputs inputs = Example;
+  parvion::BondInputs inputs = parvion::WorkedExample;
   for (auto _ : state) {
     benchmark::DoNotOptimize(inputs);
     benchmark::DoNotOptimize(parvion::Value(inputs));
@@ -26,7 +24,7 @@ BENCHMARK(BM_Value);
 
 // The same arithmetic written straight through for the coupon case: what the engine's generality costs.
 void BM_ValueStraightLine(benchmark::State& state) {
-  parvion::BondInputs in = Example;
+  parvion::BondInputs in = parvion::WorkedExample;
   for (auto _ : state) {
     benchmark::DoNotOptimize(in);
     const double days = in.MaturityDate - in.ValuationDate;

@@ -4,14 +4,17 @@
 #include "HelpWindow.h"
 #include "MainWindow.h"
 #include "SettingsFile.h"
+#include "TerminationSignals.h"
 
+// The program entry as shipped, ended at the main window's first paint.
 int main(int argc, char* argv[]) {
   parvion::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   MainWindow mainWindow;
   HelpWindow helpWindow;
   QObject::connect(&mainWindow, &MainWindow::helpRequested, &helpWindow, &HelpWindow::ShowHelp);
-  PaintWatcher firstPaint(&mainWindow, true);
+  const TerminationSignals terminationSignals(mainWindow);
+  FirstPaintExit firstPaint(&mainWindow);
   mainWindow.show();
   return application.exec();
 }

@@ -1,68 +1,96 @@
+// Times a keystroke in the calculator's window against the same keystroke in the floor's, in
+// ABBA quads with a second calculator window as the A/A control (bench/Abba.h). Prints, per kind
+// of keystroke: <figure> <calculator us> <floor us> <ratio> <control>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <functional>
 
+#include "Abba.h"
 #include "FirstPaint.h"
+#include "FixedClock.h"
 #include "FloorWindow.h"
 #include "MainWindow.h"
 
 namespace {
 
-// Microseconds per keystroke into box: the key processed and the box repainted. Keys alternate
-// between key and Backspace, so the text goes back and forth.
-double Keystrokes(QLineEdit* box, Qt::Key key, int count) {
-  PaintWatcher paints(box);
-  QElapsedTimer timer;
-  timer.start();
-  for (int i = 0; i < count; ++i) {
-    const int before = paints.Paints();
-    QTest::keyClick(box, i % 2 == 0 ? key : Qt::Key_Backspace);
-    while (paints.Paints() == before) QCoreApplication::processEvents();
-  }
-  return static_cast<double>(timer.nsecsElapsed()) / 1000.0 / count;
-}
+// A key and Backspace, twice: about a millisecond, and the text ends as it began.
+constexpr int KeysPerBlock = 4;
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+// Types into one box of a window and times it.
+class Typist {
+ public:
+  Typist(const QWidget& window, const char* boxName, Qt::Key key)
+      : box_(window.findChild<QLineEdit*>(boxName)), paints_(box_), key_(key) {
+    box_->setCursorPosition(box_->text().size());
+  }
+
+  // Microseconds per keystroke over one block: each key processed and the window repainted.
+  double operator()() {
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < KeysPerBlock; ++i) {
+      const int before = paints_.Paints();
+      QTest::keyClick(box_, i % 2 == 0 ? key_ : Qt::Key_Backspace);
+      while (paints_.Paints() == before) QCoreApplication::processEvents();
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1000.0 / KeysPerBlock;
+  }
+
+ private:
+  QLineEdit* box_;
+  PaintWatcher paints_;
+  Qt::Key key_;
+};
+
+// The worked example (results 1027, 22 and 1049, as the floor shows), with the window at left.
+std::string StoreWorkedExample(const QTemporaryDir& folder, const QString& name, int left) {
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(QString("10\r\n%1\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n").arg(left).toLatin1());
+  return path.toStdString();
 }
 
 }  // namespace
 
-// Prints: <figure> <calculator median> <floor median> per kind of keystroke, rounds interleaved.
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QTemporaryDir folder;
-  MainWindow calculator(folder.filePath("parvion.fig").toStdString(), parvion::SystemClock());
+  const parvion::FixedClock clock;
+  MainWindow calculator(StoreWorkedExample(folder, "a.fig", 10), clock);
+  MainWindow calculatorAgain(StoreWorkedExample(folder, "b.fig", 900), clock);
   FloorWindow floor;
-  calculator.show();
   floor.move(450, 0);
-  floor.show();
-  if (!QTest::qWaitForWindowExposed(&calculator) || !QTest::qWaitForWindowExposed(&floor)) return 1;
-  auto* coupon = calculator.findChild<QLineEdit*>("couponRateEdit");
-  coupon->setCursorPosition(coupon->text().size());
-  floor.CouponBox()->setCursorPosition(floor.CouponBox()->text().size());
+  for (QWidget* window : {static_cast<QWidget*>(&calculator), static_cast<QWidget*>(&calculatorAgain),
+                          static_cast<QWidget*>(&floor)}) {
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) return 1;
+  }
 
-  constexpr int rounds = 21;
-  constexpr int perRound = 40;
-  // A trailing 0 leaves the rate and so the results as they were: only the typed box repaints.
-  // A 6 changes the rate and, here, two of the results: three boxes repaint.
-  for (const auto& [name, key] :
-       {std::pair{"window_keystroke_us", Qt::Key_0}, std::pair{"window_keystroke_results_us", Qt::Key_6}}) {
-    Keystrokes(coupon, key, perRound);  // warm-up
-    Keystrokes(floor.CouponBox(), key, perRound);
-    std::vector<double> ours;
-    std::vector<double> floors;
-    for (int round = 0; round < rounds; ++round) {
-      ours.push_back(Keystrokes(coupon, key, perRound));
-      floors.push_back(Keystrokes(floor.CouponBox(), key, perRound));
+  constexpr int quads = 800;
+  // A trailing 0 in the coupon rate leaves the results as they were: only the typed box repaints.
+  // A trailing 0 in the par value multiplies it by ten: the three results change too.
+  const struct {
+    const char* figure;
+    const char* box;
+  } kinds[] = {{"window_keystroke_us", "couponRateEdit"}, {"window_keystroke_results_us", "parValueEdit"}};
+  for (const auto& kind : kinds) {
+    Typist ours(calculator, kind.box, Qt::Key_0);
+    Typist oursAgain(calculatorAgain, kind.box, Qt::Key_0);
+    Typist floors(floor, kind.box, Qt::Key_0);
+    for (int i = 0; i < 10; ++i) {  // warm-up
+      ours();
+      oursAgain();
+      floors();
     }
-    std::printf("%s %.1f %.1f\n", name, Median(ours), Median(floors));
+    const AbbaFigures figures = CompareAbba(quads, std::ref(ours), std::ref(floors), std::ref(oursAgain));
+    std::printf("%s %.1f %.1f %.3f %.3f\n", kind.figure, figures.a, figures.b, figures.ratio,
+                figures.control);
   }
   return 0;
 }

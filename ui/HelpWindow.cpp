@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "HomePage.h"
+#include "WindowIcon.h"
 
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), instructions_(new QPlainTextEdit(this)) {
@@ -16,13 +17,6 @@ HelpWindow::HelpWindow(QWidget* parent)
   setAutoFillBackground(true);
   // The help window never keeps the program running once the calculator has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
-  // The designed face where the system has it; else Liberation Sans, installed with the program,
-  // whose 13 px lines each fit the memo's width and all 41 its height.
-  QFont font;
-  font.setFamilies({"MS Sans Serif", "Liberation Sans"});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(13);
-  setFont(font);
 
   instructions_->setObjectName("instructions");
   instructions_->setGeometry(14, 15, 417, 634);
@@ -41,9 +35,17 @@ HelpWindow::HelpWindow(QWidget* parent)
 
 void HelpWindow::ShowHelp() {
   if (!shownBefore_) {
-    // Filled on first use, so that it costs the calculator's start-up nothing.
+    // Dressed and filled on first use, so that it costs the calculator's start-up nothing: a font
+    // lays out the memo and looks for its face. The designed face where the system has it; else
+    // Liberation Sans, installed with the program, whose 13 px lines each fit the memo's width
+    // and all 41 its height.
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Liberation Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    setFont(font);
     instructions_->setPlainText(Text());
-    setWindowIcon(QIcon(":/parvion.svg"));
+    setWindowIcon(WindowIcon());
     const QRect desktop = screen()->geometry();
     move(std::max(0, (desktop.width() - width()) / 2), std::max(0, (desktop.height() - height()) / 2));
     shownBefore_ = true;

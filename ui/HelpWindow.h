@@ -11,7 +11,8 @@ class HelpWindow : public QWidget {
  public:
   explicit HelpWindow(QWidget* parent = nullptr);
 
-  // Shows the window, filled and centred on the desktop the first time, and brings it forward.
+  // Shows the window, given its font and text and centred on the desktop the first time, and
+  // brings it forward.
   void ShowHelp();
 
   static QString Text();

@@ -12,13 +12,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
 #include "HomePage.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
+#include "WindowIcon.h"
 #include "WindowPlacement.h"
 
 using parvion::Box;
@@ -203,6 +203,11 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   for (const Box box : parvion::InputBoxes) {
     connect(BoxEdit(box), &QLineEdit::textChanged, this, [this, box] { session_.BoxChanged(box); });
   }
+  // Decoding the icon's pictures takes several milliseconds: the window goes on screen first, and
+  // the icon is set when the event loop next turns after the first paint.
+  iconTimer_.setSingleShot(true);
+  iconTimer_.setInterval(0);
+  connect(&iconTimer_, &QTimer::timeout, this, [this] { setWindowIcon(WindowIcon()); });
   // The desktop session is ending: save as a close would; the session manager ends the run after.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
@@ -229,9 +234,12 @@ void MainWindow::SetBoxText(Box box, const std::string& text) {
 
 void MainWindow::SelectAllText(Box box) { SelectWholeText(BoxEdit(box)); }
 
+// Each date keystroke asks for a colour, nearly always the one the box has: only a change sets
+// the palette, which the toolkit would otherwise propagate and repaint all the same.
 void MainWindow::SetBoxColor(Box box, BoxColor color) {
-  SetColor(BoxEdit(box), QPalette::Base,
-           color == BoxColor::Red ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::white));
+  QLineEdit* edit = BoxEdit(box);
+  const QColor base = color == BoxColor::Red ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::white);
+  if (edit->palette().color(QPalette::Base) != base) SetColor(edit, QPalette::Base, base);
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
@@ -291,10 +299,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
-  // Loading the icon's image support takes several milliseconds: the window goes on screen first.
-  if (!iconSet_) {
-    iconSet_ = true;
-    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(":/parvion.svg")); });
+  if (!iconRequested_) {
+    iconRequested_ = true;
+    iconTimer_.start();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QTimer>
 #include <array>
 #include <string>
 
@@ -65,5 +66,6 @@ class MainWindow : public QMainWindow, public parvion::View {
 
   QPoint requestedPosition_;  // as the session set it; the window sits there when it can be reached
   parvion::CalculatorSession session_;
-  bool iconSet_ = false;
+  QTimer iconTimer_;
+  bool iconRequested_ = false;
 };

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSignalBlocker>
+#include <cmath>
 
 namespace {
 
@@ -16,12 +18,13 @@ QFont Bold(int pixelSize) {
 }
 
 // A caption at labelLeft and its box at boxLeft, on one row at top in parent.
-QLineEdit* LabelledBox(QWidget* parent, const char* caption, const char* text, int labelLeft, int labelWidth,
-                       int boxLeft, int top) {
+QLineEdit* LabelledBox(QWidget* parent, const char* name, const char* caption, const char* text,
+                       int labelLeft, int labelWidth, int boxLeft, int top) {
   auto* label = new QLabel(caption, parent);
   label->setGeometry(labelLeft, top + 4, labelWidth, 19);
   label->setFont(Bold(16));
   auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(name);
   edit->setGeometry(boxLeft, top, 113, 27);
   edit->setFont(Bold(16));
   return edit;
@@ -34,6 +37,7 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
 }
 
 struct Row {
+  const char* name;
   const char* caption;
   const char* text;
 };
@@ -54,16 +58,17 @@ FloorWindow::FloorWindow() {
   titleFont.setUnderline(true);
   title->setFont(titleFont);
 
-  const Row inputs[] = {{"Bond Par Value....$", "1000"},
-                        {"Coupon Rate....%", "5.25"},
-                        {"Payment Frequency....", "2"},
-                        {"Maturity Date....", "8/1/2030"},
-                        {"Current Market Rate....%", "4.68"}};
+  const Row inputs[] = {{"parValueEdit", "Bond Par Value....$", "1000"},
+                        {"couponRateEdit", "Coupon Rate....%", "5.25"},
+                        {"paymentFrequencyEdit", "Payment Frequency....", "2"},
+                        {"maturityDateEdit", "Maturity Date....", "8/1/2030"},
+                        {"marketRateEdit", "Current Market Rate....%", "4.68"}};
   int top = 67;
   for (const Row& row : inputs) {
-    QLineEdit* edit = LabelledBox(client, row.caption, row.text, 24, 260, 287, top);
+    QLineEdit* edit = LabelledBox(client, row.name, row.caption, row.text, 24, 260, 287, top);
     SetColor(edit, QPalette::Base, Qt::white);
-    if (&row == &inputs[1]) couponBox_ = edit;
+    connect(edit, &QLineEdit::textChanged, this, &FloorWindow::ShowResults);
+    if (&row == &inputs[0]) parValueBox_ = edit;
     top += 44;
   }
 
@@ -73,15 +78,34 @@ FloorWindow::FloorWindow() {
   panel->setAutoFillBackground(true);
   SetColor(panel, QPalette::Window, QColor(0x80, 0x80, 0x80));
   SetColor(panel, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-  const Row results[] = {
-      {"Clean Bond Price....$", "1027"}, {"Accrued Interest....$", "22"}, {"Dirty Bond Price....$", "1049"}};
+  const Row results[] = {{"cleanPriceEdit", "Clean Bond Price....$", "1027"},
+                         {"accruedInterestEdit", "Accrued Interest....$", "22"},
+                         {"dirtyPriceEdit", "Dirty Bond Price....$", "1049"}};
   int resultTop = 18;
   for (const Row& row : results) {
-    QLineEdit* edit = LabelledBox(panel, row.caption, row.text, 16, 250, 269, resultTop);
+    QLineEdit* edit = LabelledBox(panel, row.name, row.caption, row.text, 16, 250, 269, resultTop);
     edit->setReadOnly(true);
     SetColor(edit, QPalette::Base, QColor(0x00, 0xFF, 0xFF));
     SetColor(edit, QPalette::Text, QColor(0x00, 0x00, 0xFF));
+    results_[&row - results] = edit;
     resultTop += 37;
   }
   resize(424, 442 + menuBar()->sizeHint().height());
+}
+
+// Stands in for the calculation, at no cost of its own: the results follow the par value, in the
+// worked example's proportions. Like the calculator, it writes a result box only when its text
+// changes, with the box's signals held and its start in view.
+void FloorWindow::ShowResults() {
+  const double parValue = parValueBox_->text().toDouble();
+  const double clean = std::round(parValue * 1.0274);
+  const double accrued = std::round(parValue * 0.0222);
+  const double texts[] = {clean, accrued, clean + accrued};
+  for (int i = 0; i < 3; ++i) {
+    const QString text = QString::number(texts[i], 'f', 0);
+    if (results_[i]->text() == text) continue;
+    const QSignalBlocker programChange(results_[i]);
+    results_[i]->setText(text);
+    results_[i]->setCursorPosition(0);
+  }
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 
 class QLineEdit;
 
 // What any Qt calculator of this shape costs: the same menu, labels, boxes, panel, sizes, fonts
-// and colours, with no calculation, no settings file and no help window.
+// and colours, and three result texts written as an input changes, with no calculation, no settings
+// file and no help window. Its boxes have the calculator's object names.
 class FloorWindow : public QMainWindow {
  public:
   FloorWindow();
-  QLineEdit* CouponBox() const { return couponBox_; }
 
  private:
-  QLineEdit* couponBox_ = nullptr;
+  void ShowResults();
+
+  QLineEdit* parValueBox_ = nullptr;
+  std::array<QLineEdit*, 3> results_{};
 };

@@ -7,7 +7,7 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   FloorWindow window;
-  PaintWatcher firstPaint(&window, true);
+  FirstPaintExit firstPaint(&window);
   window.show();
   return application.exec();
 }

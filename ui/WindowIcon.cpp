@@ -1,0 +1,9 @@
+#include "WindowIcon.h"
+
+#include <QDirIterator>
+
+QIcon WindowIcon() {
+  QIcon icon;
+  for (QDirIterator pictures(":/icons"); pictures.hasNext();) icon.addFile(pictures.next());
+  return icon;
+}
