@@ -33,17 +33,17 @@ void CalculatorSession::WindowShown() { LoadSettings(); }
 void CalculatorSession::WindowClosing() { SaveSettings(); }
 
 void CalculatorSession::LoadSettings() {
-  const SettingsRead read = ReadSettings(settingsPath_);
-  const SettingsRecord& record = read.Record;
-  // Only the fields the file held are applied, in file order.
-  const int fields = read.FieldsRead;
-  if (fields > 0) values_.WindowTop = record.WindowTop;
-  if (fields > 1) values_.WindowLeft = record.WindowLeft;
-  if (fields > 2) values_.ParValue = record.ParValue;
-  if (fields > 3) values_.CouponRate = record.CouponRate;
-  if (fields > 4) values_.PaymentFrequency = record.PaymentFrequency;
-  if (fields > 5) values_.MaturityText = record.MaturityText;
-  if (fields > 6) values_.MarketRate = record.MarketRate;
+  // Only the fields the file holds replace the values in force.
+  SettingsRecord record{values_.WindowTop,        values_.WindowLeft,   values_.ParValue,  values_.CouponRate,
+                        values_.PaymentFrequency, values_.MaturityText, values_.MarketRate};
+  const SettingsRead read = ReadSettings(settingsPath_, record);
+  values_.WindowTop = record.WindowTop;
+  values_.WindowLeft = record.WindowLeft;
+  values_.ParValue = record.ParValue;
+  values_.CouponRate = record.CouponRate;
+  values_.PaymentFrequency = record.PaymentFrequency;
+  values_.MaturityText = record.MaturityText;
+  values_.MarketRate = record.MarketRate;
   // A failure is reported, and the refresh still runs, so that boxes, values and results agree.
   if (read.Failure) view_.ShowError(*read.Failure);
 

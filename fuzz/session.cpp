@@ -57,7 +57,8 @@ std::optional<std::string> Contents(const fs::path& path) {
 }
 
 bool ReadsCleanly(const std::optional<std::string>& contents) {
-  return !contents || !ParseSettings(*contents).Failure;
+  SettingsRecord record;
+  return !contents || !ParseSettings(*contents, record).Failure;
 }
 
 class Harness {

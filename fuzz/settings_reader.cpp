@@ -46,8 +46,7 @@ PlainField ReadPlainly(std::string_view file, std::size_t& pos, int index) {
 
 // Every field read holds exactly what the file says; a field is refused only when its token is
 // no number, longer than its limit, or its line runs past the field's bytes.
-void CheckAgainstTheFile(std::string_view file, const SettingsRead& read) {
-  const SettingsRecord& record = read.Record;
+void CheckAgainstTheFile(std::string_view file, const SettingsRead& read, const SettingsRecord& record) {
   std::size_t pos = 0;
   for (int index = 0; index < SettingsFieldCount; ++index) {
     const PlainField field = ReadPlainly(file, pos, index);
@@ -141,23 +140,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(folder);
 
   std::ofstream(path, std::ios::binary) << bytes;
-  CheckAgainstTheFile(bytes, ReadSettings(path));
-  CheckAgainstTheFile(bytes, ParseSettings(bytes));
+  SettingsRecord fromFile;
+  CheckAgainstTheFile(bytes, ReadSettings(path, fromFile), fromFile);
+  SettingsRecord fromBytes;
+  CheckAgainstTheFile(bytes, ParseSettings(bytes, fromBytes), fromBytes);
   fs::remove(path);
   const SettingsRecord record = RecordSource(data, size).Record();
   const SettingsWrite written = WriteSettings(path, record);
   FUZZ_CHECK(!written.Failure);
   const std::string saved = Contents(path);
-  const SettingsRead read = ReadSettings(path);
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path, stored);
   FUZZ_CHECK(read.FieldsRead == SettingsFieldCount && !read.Failure);
-  FUZZ_CHECK(read.Record.WindowTop == record.WindowTop && read.Record.WindowLeft == record.WindowLeft);
-  FUZZ_CHECK(read.Record.PaymentFrequency == record.PaymentFrequency);
-  FUZZ_CHECK(read.Record.MaturityText == record.MaturityText);
-  FUZZ_CHECK(FormatFileReal(read.Record.ParValue) == FormatFileReal(record.ParValue));
-  FUZZ_CHECK(FormatFileReal(read.Record.CouponRate) == FormatFileReal(record.CouponRate));
-  FUZZ_CHECK(FormatFileReal(read.Record.MarketRate) == FormatFileReal(record.MarketRate));
+  FUZZ_CHECK(stored.WindowTop == record.WindowTop && stored.WindowLeft == record.WindowLeft);
+  FUZZ_CHECK(stored.PaymentFrequency == record.PaymentFrequency);
+  FUZZ_CHECK(stored.MaturityText == record.MaturityText);
+  FUZZ_CHECK(FormatFileReal(stored.ParValue) == FormatFileReal(record.ParValue));
+  FUZZ_CHECK(FormatFileReal(stored.CouponRate) == FormatFileReal(record.CouponRate));
+  FUZZ_CHECK(FormatFileReal(stored.MarketRate) == FormatFileReal(record.MarketRate));
   // Saved again, what was read is the same file byte for byte, and a clean file is never copied.
-  FUZZ_CHECK(!WriteSettings(path, read.Record).Failure);
+  FUZZ_CHECK(!WriteSettings(path, stored).Failure);
   FUZZ_CHECK(Contents(path) == saved);
   FUZZ_CHECK(std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1);
   return 0;

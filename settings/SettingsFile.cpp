@@ -99,7 +99,8 @@ std::string Contents(const SettingsRecord& record) {
 // The old file is judged as a load would read it; one that cannot even be read counts as damaged.
 bool ReadsBadly(int fd) {
   std::string start;
-  return ReadStart(fd, SettingsReadLimit, start) != 0 || ParseSettings(start).Failure.has_value();
+  SettingsRecord record;
+  return ReadStart(fd, SettingsReadLimit, start) != 0 || ParseSettings(start, record).Failure.has_value();
 }
 
 }  // namespace
@@ -130,10 +131,9 @@ void IgnoreFileSizeSignal() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-SettingsRead ParseSettings(std::string_view contents) {
+SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
   SettingsRead result;
   FieldReader reader(contents);
-  SettingsRecord& record = result.Record;
   const auto integer = [&reader](std::int32_t& field) {
     const auto value = ReadInteger(reader);
     if (value) field = *value;
@@ -170,9 +170,9 @@ SettingsRead ParseSettings(std::string_view contents) {
   return result;
 }
 
-SettingsRead ReadSettings(const std::string& path) {
+SettingsRead ReadSettings(const std::string& path, SettingsRecord& record) {
   const FileStart start = ReadFileStart(path, SettingsReadLimit);
-  if (start.Bytes) return ParseSettings(*start.Bytes);
+  if (start.Bytes) return ParseSettings(*start.Bytes, record);
   SettingsRead nothing;
   nothing.Failure = start.Failure;
   return nothing;

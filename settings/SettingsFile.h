@@ -27,8 +27,7 @@ constexpr std::size_t SettingsFieldLimit = 4096;
 constexpr std::size_t SettingsReadLimit = SettingsFieldCount * SettingsFieldLimit + 1;
 
 struct SettingsRead {
-  SettingsRecord Record;
-  int FieldsRead = 0;  // leading fields of Record that hold what the file says
+  int FieldsRead = 0;  // leading fields of the record that now hold what the file says
   std::optional<std::string> Failure;
 };
 
@@ -51,11 +50,12 @@ std::string SettingsPathFor(const std::string& executablePath);
 // part-way through the write. The program calls it once at start-up.
 void IgnoreFileSizeSignal();
 
-// The fields from the start of a file's contents; nothing beyond SettingsReadLimit bytes matters.
-SettingsRead ParseSettings(std::string_view contents);
+// Puts the fields from the start of a file's contents into record, in file order, up to the first
+// that fails; the fields after it keep what record held. Nothing beyond SettingsReadLimit bytes matters.
+SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record);
 
 // A missing file reads no fields and is no failure. Only a regular file is read.
-SettingsRead ReadSettings(const std::string& path);
+SettingsRead ReadSettings(const std::string& path, SettingsRecord& record);
 
 // Writes the record as it is; its maturity text must fit its line (MaturityTextLength). The new
 // contents replace the old file in one rename where that keeps the file what it was (otherwise they are

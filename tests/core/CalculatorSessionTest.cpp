@@ -326,9 +326,10 @@ TEST_F(SessionTest, SaveStoresTheMaturityInForce) {
     Start();
     if (!c.typed.empty()) Type(Box::MaturityDate, c.typed);
     session_.WindowClosing();
-    const SettingsRead read = ReadSettings(path_);
+    SettingsRecord stored;
+    const SettingsRead read = ReadSettings(path_, stored);
     EXPECT_FALSE(read.Failure) << *read.Failure;
-    EXPECT_EQ(read.Record.MaturityText, c.saved)
+    EXPECT_EQ(stored.MaturityText, c.saved)
         << "stored '" << c.stored << "', typed '" << c.typed.substr(0, 20);
   }
 }

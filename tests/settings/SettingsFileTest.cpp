@@ -26,20 +26,22 @@ TEST_F(SettingsFileTest, WritesTheDefaultsByteForByte) {
 TEST_F(SettingsFileTest, SaveThenLoadRestoresEveryField) {
   const SettingsRecord record{-13, 2000, 1000.4L, 5.2549L, 20, " 3/15/35 ", 1.0L / 3};
   ASSERT_FALSE(WriteSettings(path_, record).Failure);
-  const SettingsRead read = ReadSettings(path_);
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path_, stored);
   EXPECT_FALSE(read.Failure);
   EXPECT_EQ(read.FieldsRead, 7);
-  EXPECT_EQ(read.Record.WindowTop, -13);
-  EXPECT_EQ(read.Record.WindowLeft, 2000);
-  EXPECT_EQ(read.Record.ParValue, 1000.4L);
-  EXPECT_EQ(read.Record.CouponRate, 5.2549L);
-  EXPECT_EQ(read.Record.PaymentFrequency, 20);
-  EXPECT_EQ(read.Record.MaturityText, " 3/15/35 ");
-  EXPECT_EQ(FormatFileReal(read.Record.MarketRate), FormatFileReal(1.0L / 3));
+  EXPECT_EQ(stored.WindowTop, -13);
+  EXPECT_EQ(stored.WindowLeft, 2000);
+  EXPECT_EQ(stored.ParValue, 1000.4L);
+  EXPECT_EQ(stored.CouponRate, 5.2549L);
+  EXPECT_EQ(stored.PaymentFrequency, 20);
+  EXPECT_EQ(stored.MaturityText, " 3/15/35 ");
+  EXPECT_EQ(FormatFileReal(stored.MarketRate), FormatFileReal(1.0L / 3));
 }
 
 TEST_F(SettingsFileTest, MissingFileReadsNothingAndIsNoFailure) {
-  const SettingsRead read = ReadSettings(path_);
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path_, stored);
   EXPECT_EQ(read.FieldsRead, 0);
   EXPECT_FALSE(read.Failure);
 }
@@ -49,7 +51,9 @@ TEST_F(SettingsFileTest, MaturityTextIsStoredAsGiven) {
   SettingsRecord record = Defaults;
   record.MaturityText = "abc";
   ASSERT_FALSE(WriteSettings(path_, record).Failure);
-  EXPECT_EQ(ReadSettings(path_).Record.MaturityText, "abc");
+  SettingsRecord stored;
+  ReadSettings(path_, stored);
+  EXPECT_EQ(stored.MaturityText, "abc");
 }
 
 struct ReadCase {
@@ -66,7 +70,8 @@ class SettingsReadTest : public SettingsFileTest, public testing::WithParamInter
 TEST_P(SettingsReadTest, ReadsFieldsInOrder) {
   const ReadCase& c = GetParam();
   Put(c.contents);
-  const SettingsRead read = ReadSettings(path_);
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path_, stored);
   EXPECT_EQ(read.FieldsRead, c.fieldsRead);
   if (c.failure != nullptr) {
     ASSERT_TRUE(read.Failure);
@@ -74,7 +79,7 @@ TEST_P(SettingsReadTest, ReadsFieldsInOrder) {
   } else {
     EXPECT_FALSE(read.Failure) << *read.Failure;
   }
-  const SettingsRecord& r = read.Record;
+  const SettingsRecord& r = stored;
   const SettingsRecord& e = c.expected;
   if (c.fieldsRead > 0) {
     EXPECT_EQ(r.WindowTop, e.WindowTop);
@@ -160,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {
   fs::create_directory(path_);
-  const SettingsRead read = ReadSettings(path_);
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path_, stored);
   ASSERT_TRUE(read.Failure);
   EXPECT_EQ(*read.Failure, "File access denied");
   const SettingsWrite written = WriteSettings(path_, Defaults);

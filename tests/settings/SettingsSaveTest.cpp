@@ -253,7 +253,15 @@ TEST_P(SettingsSpecialFileTest, IsNeitherReadNorReplaced) {
   const struct stat before = StatusOf(path_);
   const std::string target = fs::is_symlink(path_) ? fs::read_symlink(path_).string() : "";
 
-  EXPECT_EQ(InChild([&] { return ReadSettings(path_).Failure.value_or("read"); }, 10), "File access denied");
+  EXPECT_EQ(InChild(
+                [&] {
+                  return [&] {
+                    SettingsRecord stored;
+                    return ReadSettings(path_, stored).Failure.value_or("read");
+                  }();
+                },
+                10),
+            "File access denied");
   EXPECT_EQ(InChild([&] { return Outcome(WriteSettings(path_, Defaults)); }, 10), "File access denied");
 
   const struct stat after = StatusOf(path_);
@@ -291,9 +299,10 @@ TEST_F(SettingsFileTest, LongestMaturityTextReadsBack) {
   SettingsRecord record = Defaults;
   record.MaturityText = std::string(MaturityTextLength - 8, ' ') + "8/1/2080";
   EXPECT_EQ(Outcome(WriteSettings(path_, record)), "saved");
-  const SettingsRead read = ReadSettings(path_);
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path_, stored);
   EXPECT_FALSE(read.Failure) << *read.Failure;
-  EXPECT_EQ(read.Record.MaturityText, record.MaturityText);
+  EXPECT_EQ(stored.MaturityText, record.MaturityText);
 }
 
 // Temporary names are short and of one length: a settings file named at the system's limit of 255
@@ -302,9 +311,10 @@ TEST_F(SettingsFileTest, LongestNameStillSaves) {
   const std::string path = SettingsPathFor((folder_ / std::string(251, 'p')).string());
   ASSERT_EQ(fs::path(path).filename().string().size(), 255U);
   EXPECT_EQ(Outcome(WriteSettings(path, Defaults)), "saved");
-  const SettingsRead read = ReadSettings(path);
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path, stored);
   EXPECT_FALSE(read.Failure);
-  EXPECT_EQ(read.Record.MaturityText, "8/1/2015");
+  EXPECT_EQ(stored.MaturityText, "8/1/2015");
   EXPECT_EQ(Entries(folder_), Names{fs::path(path).filename().string()});
 }
 

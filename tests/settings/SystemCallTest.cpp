@@ -147,8 +147,10 @@ TEST_P(SystemCallFaultTest, IsReportedByItsMeaning) {
   std::string outcome;
   {
     const Armed armed(c.fault);
-    outcome = c.operation == Operation::Save ? Outcome(WriteSettings(path_, Defaults))
-                                             : ReadSettings(path_).Failure.value_or("read");
+    outcome = c.operation == Operation::Save ? Outcome(WriteSettings(path_, Defaults)) : [&] {
+      SettingsRecord stored;
+      return ReadSettings(path_, stored).Failure.value_or("read");
+    }();
   }
   EXPECT_EQ(outcome, c.outcome);
   EXPECT_EQ(Get(), outcome == "saved" ? DefaultFile : OlderSettings);
@@ -208,10 +210,11 @@ TEST_F(SettingsFileTest, GigabyteFileIsReadOnlyAtItsStart) {
   fs::resize_file(path_, std::uintmax_t{1} << 30);  // sparse: the rest reads as zero bytes
   {
     const Armed armed;
-    const SettingsRead read = ReadSettings(path_);
+    SettingsRecord stored;
+    const SettingsRead read = ReadSettings(path_, stored);
     EXPECT_FALSE(read.Failure) << *read.Failure;
     EXPECT_EQ(read.FieldsRead, 7);
-    EXPECT_EQ(read.Record.MaturityText, "8/1/2030");
+    EXPECT_EQ(stored.MaturityText, "8/1/2030");
     EXPECT_LE(calls.bytesRead, SettingsReadLimit);
   }
   {
@@ -323,7 +326,9 @@ TEST_F(SettingsFileTest, SaveInProgressElsewhereIsLeftAlone) {
   EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Get(), DefaultFile);
   EXPECT_EQ(elsewhere.Resume(), "saved");
-  EXPECT_EQ(ReadSettings(path_).Record.WindowTop, 77);
+  SettingsRecord stored;
+  ReadSettings(path_, stored);
+  EXPECT_EQ(stored.WindowTop, 77);
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
 }
 

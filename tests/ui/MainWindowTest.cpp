@@ -594,8 +594,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->pos(), placed);
     if (stored != placed) QVERIFY(screen.contains(frame));
     window_->close();
-    const parvion::SettingsRead saved = parvion::ReadSettings(SettingsPath().toStdString());
-    QCOMPARE(QPoint(saved.Record.WindowLeft, saved.Record.WindowTop), placed);
+    parvion::SettingsRecord saved;
+    parvion::ReadSettings(SettingsPath().toStdString(), saved);
+    QCOMPARE(QPoint(saved.WindowLeft, saved.WindowTop), placed);
   }
 
   void typedNumberBeyondTheDoubleRange_data() {
@@ -648,9 +649,9 @@ class MainWindowTest : public QObject {
       QVERIFY(!Results().join(' ').contains("INF"));
       window_->close();
     }
-    const parvion::SettingsRead saved = parvion::ReadSettings(SettingsPath().toStdString());
-    QVERIFY(!saved.Failure);
-    QVERIFY(saved.Record.ParValue >= 0);
+    parvion::SettingsRecord saved;
+    QVERIFY(!parvion::ReadSettings(SettingsPath().toStdString(), saved).Failure);
+    QVERIFY(saved.ParValue >= 0);
     ModalAnswerer answerer;
     Open();
     QCOMPARE(answerer.shown.size(), 0);
