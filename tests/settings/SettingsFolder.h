@@ -12,6 +12,7 @@
 
 #include "FixedClock.h"
 #include "SettingsFile.h"
+#include "TemporaryFolder.h"
 
 namespace parvion {
 
@@ -43,24 +44,20 @@ inline std::vector<std::string> Entries(const fs::path& folder) {
 // What a save reports: its failure, or "saved".
 inline std::string Outcome(const SettingsWrite& written) { return written.Failure.value_or("saved"); }
 
-// Each test gets a folder of its own, one level deep so that it goes whole.
+// Each test gets a folder of its own, open to the unprivileged user some tests run as.
 class SettingsFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '-');  // a table's row
-    folder_ = fs::temp_directory_path() / ("parvion-settings-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    path_ = (folder_ / "parvion.fig").string();
+  SettingsFileTest() {
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   void Put(const std::string& contents) const { WriteBytes(path_, contents); }
   std::string Get() const { return ReadBytes(path_); }
 
-  fs::path folder_;
-  std::string path_;
+  TemporaryFolder temporary_;
+  const fs::path folder_ = temporary_.Path();
+  const std::string path_ = (folder_ / "parvion.fig").string();
   FixedClock clock_;
 };
 
