@@ -30,7 +30,7 @@ constexpr std::string_view TemporaryPrefix = ".parvion-";
 constexpr std::string_view TemporaryTemplate = ".parvion-XXXXXX";
 
 constexpr int MaxLinksFollowed = 40;  // as many as the system follows in one path
-constexpr std::size_t CopyChunk = 64 * 1024;
+constexpr std::size_t CopyChunk = std::size_t{64} * 1024;
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

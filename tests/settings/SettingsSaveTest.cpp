@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   sockaddr_un address{};
                                   address.sun_family = AF_UNIX;
                                   ASSERT_LT(path.size(), sizeof address.sun_path);
-                                  std::strcpy(address.sun_path, path.c_str());
+                                  path.copy(address.sun_path, path.size());
                                   ASSERT_EQ(::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address),
                                                    sizeof address),
                                             0);
