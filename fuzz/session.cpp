@@ -161,7 +161,7 @@ class Harness {
   void Start() {
     session_.reset();
     view_ = std::make_unique<FuzzView>();
-    session_ = std::make_unique<CalculatorSession>(*view_, file_.Path(), clock_);
+    session_ = std::make_unique<CalculatorSession>(*view_, path_, clock_);
     session_->WindowCreated();
     session_->WindowShown();
     CheckAgreement();
