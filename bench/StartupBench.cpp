@@ -1,8 +1,10 @@
 // Times two programs from their start to their first paint, in ABBA quads with an A/A control.
-//   startup_bench QUADS OURS FLOOR
+//   startup_bench MIN_QUADS MAX_QUADS OURS FLOOR
 // Each program gets PARVION_LAUNCHED_NS, the steady clock's reading just before it is started,
-// and prints the nanoseconds to its first paint as it leaves (bench/FirstPaint.h). Prints medians:
-//   wall_ms <ours> <floor> <ratio> <control>   the control: ours against ours
+// and prints the nanoseconds to its first paint as it leaves (bench/FirstPaint.h); what the
+// programs write to standard error is dropped. Prints medians:
+//   wall_ms <ours> <floor> <ratio> <low> <high> <control> <quads>
+//                                              the ratio's 95% interval; the control: ours against ours
 //   cpu_ms <ours> <floor>                      user and system time of the whole process
 //   peak_kib <ours> <floor>                    peak resident memory
 #include <fcntl.h>
@@ -46,6 +48,7 @@ Run Start(const std::string& program) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
   char launched[64];
@@ -99,18 +102,19 @@ class Program {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 4) Fail("usage: startup_bench QUADS OURS FLOOR");
-  const int quads = std::atoi(argv[1]);
-  Program ours(argv[2]);
-  Program floor(argv[3]);
-  Program oursAgain(argv[2]);
+  if (argc != 5) Fail("usage: startup_bench MIN_QUADS MAX_QUADS OURS FLOOR");
+  Program ours(argv[3]);
+  Program floor(argv[4]);
+  Program oursAgain(argv[3]);
   // The first runs load the libraries from disk.
   for (int i = 0; i < 3; ++i) {
-    Start(argv[2]);
     Start(argv[3]);
+    Start(argv[4]);
   }
-  const AbbaFigures wall = CompareAbba(quads, std::ref(ours), std::ref(floor), std::ref(oursAgain));
-  std::printf("wall_ms %.1f %.1f %.3f %.3f\n", wall.a, wall.b, wall.ratio, wall.control);
+  const AbbaFigures wall = CompareAbba(std::atoi(argv[1]), std::atoi(argv[2]), std::ref(ours),
+                                       std::ref(floor), std::ref(oursAgain));
+  std::printf("wall_ms %.1f %.1f %.3f %.3f %.3f %.3f %d\n", wall.a, wall.b, wall.ratio, wall.low, wall.high,
+              wall.control, wall.quads);
   std::printf("cpu_ms %.1f %.1f\n", ours.CpuMs(), floor.CpuMs());
   std::printf("peak_kib %.0f %.0f\n", ours.PeakKiB(), floor.PeakKiB());
   return 0;

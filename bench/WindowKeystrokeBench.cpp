@@ -1,6 +1,7 @@
 // Times a keystroke in the calculator's window against the same keystroke in the floor's, in
 // ABBA quads with a second calculator window as the A/A control (bench/Abba.h). Prints, per kind
-// of keystroke: <figure> <calculator us> <floor us> <ratio> <control>
+// of keystroke: <figure> <calculator us> <floor us> <ratio> <low> <high> <control> <quads>, the
+// ratio's 95% interval between.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,7 +73,6 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(window)) return 1;
   }
 
-  constexpr int quads = 800;
   // A trailing 0 in the coupon rate leaves the results as they were: only the typed box repaints.
   // A trailing 0 in the par value multiplies it by ten: the three results change too.
   const struct {
@@ -88,9 +88,9 @@ int main(int argc, char* argv[]) {
       oursAgain();
       floors();
     }
-    const AbbaFigures figures = CompareAbba(quads, std::ref(ours), std::ref(floors), std::ref(oursAgain));
-    std::printf("%s %.1f %.1f %.3f %.3f\n", kind.figure, figures.a, figures.b, figures.ratio,
-                figures.control);
+    const AbbaFigures figures = CompareAbba(400, 1600, std::ref(ours), std::ref(floors), std::ref(oursAgain));
+    std::printf("%s %.1f %.1f %.3f %.3f %.3f %.3f %d\n", kind.figure, figures.a, figures.b, figures.ratio,
+                figures.low, figures.high, figures.control, figures.quads);
   }
   return 0;
 }

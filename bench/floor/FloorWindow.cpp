@@ -58,11 +58,11 @@ FloorWindow::FloorWindow() {
   titleFont.setUnderline(true);
   title->setFont(titleFont);
 
-  const Row inputs[] = {{"parValueEdit", "Bond Par Value....$", "1000"},
-                        {"couponRateEdit", "Coupon Rate....%", "5.25"},
-                        {"paymentFrequencyEdit", "Payment Frequency....", "2"},
-                        {"maturityDateEdit", "Maturity Date....", "8/1/2030"},
-                        {"marketRateEdit", "Current Market Rate....%", "4.68"}};
+  const Row inputs[] = {{"parValueEdit", "Bond Par Value.................................$", "1000"},
+                        {"couponRateEdit", "Coupon Rate (percent)..................%", "5.25"},
+                        {"paymentFrequencyEdit", "Payment Frequency (per year)........", "2"},
+                        {"maturityDateEdit", "Maturity Date...........format (m/d/yy)", "8/1/2030"},
+                        {"marketRateEdit", "Current Market Rate.......................%", "4.68"}};
   int top = 67;
   for (const Row& row : inputs) {
     QLineEdit* edit = LabelledBox(client, row.name, row.caption, row.text, 24, 260, 287, top);
@@ -78,9 +78,9 @@ FloorWindow::FloorWindow() {
   panel->setAutoFillBackground(true);
   SetColor(panel, QPalette::Window, QColor(0x80, 0x80, 0x80));
   SetColor(panel, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-  const Row results[] = {{"cleanPriceEdit", "Clean Bond Price....$", "1027"},
-                         {"accruedInterestEdit", "Accrued Interest....$", "22"},
-                         {"dirtyPriceEdit", "Dirty Bond Price....$", "1049"}};
+  const Row results[] = {{"cleanPriceEdit", "Clean Bond Price...........................$", "1027"},
+                         {"accruedInterestEdit", "Accrued Interest.............................$", "22"},
+                         {"dirtyPriceEdit", "Dirty Bond Price.............................$", "1049"}};
   int resultTop = 18;
   for (const Row& row : results) {
     QLineEdit* edit = LabelledBox(panel, row.name, row.caption, row.text, 16, 250, 269, resultTop);
