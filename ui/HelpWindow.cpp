@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include "HomePage.h"
-#include "WindowIcon.h"
 
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), instructions_(new QPlainTextEdit(this)) {
@@ -45,7 +44,6 @@ void HelpWindow::ShowHelp() {
     font.setPixelSize(13);
     setFont(font);
     instructions_->setPlainText(Text());
-    setWindowIcon(WindowIcon());
     const QRect desktop = screen()->geometry();
     move(std::max(0, (desktop.width() - width()) / 2), std::max(0, (desktop.height() - height()) / 2));
     shownBefore_ = true;

@@ -207,7 +207,8 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   // the icon is set when the event loop next turns after the first paint.
   iconTimer_.setSingleShot(true);
   iconTimer_.setInterval(0);
-  connect(&iconTimer_, &QTimer::timeout, this, [this] { setWindowIcon(WindowIcon()); });
+  // Set for the whole application, so the help window and message boxes share the one decoding.
+  connect(&iconTimer_, &QTimer::timeout, this, [] { QApplication::setWindowIcon(WindowIcon()); });
   // The desktop session is ending: save as a close would; the session manager ends the run after.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
