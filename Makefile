@@ -5,17 +5,21 @@
 # The configure flags live in CMakePresets.json; these are the presets' build folders.
 BUILD := build
 SANITIZE_BUILD := build-sanitize
+BENCH_BUILD := build-bench
 JOBS := $(shell nproc)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 # Per user, so that the calculator can write its settings file beside itself.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps build run install uninstall test test-plain test-sanitize bench fuzz screenshot format lint clean
+.PHONY: all deps deps-bench build run install uninstall test test-plain test-sanitize bench fuzz screenshot format lint clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+deps-bench:
+	@scripts/install-deps --bench
 
 $(BUILD)/build.ninja: | deps
 	cmake --preset default
@@ -29,9 +33,9 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# What the last make install from this build wrote, as its manifest lists; never the settings file.
+# What the last make install into PREFIX wrote, as the manifest it left there lists; never the settings file.
 uninstall:
-	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DPREFIX="$(PREFIX)" -P scripts/uninstall.cmake
+	cmake -DPREFIX="$(PREFIX)" -P scripts/uninstall.cmake
 
 test: test-plain test-sanitize
 
@@ -48,8 +52,13 @@ test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	$(XVFB) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
 
-bench: build
-	scripts/bench $(BUILD)
+# The benchmarks have a build of their own, so that the tests never need what only they use.
+$(BENCH_BUILD)/build.ninja: | deps-bench
+	cmake --preset bench
+
+bench: deps-bench $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD)
+	scripts/bench $(BENCH_BUILD)
 
 fuzz: deps
 	scripts/fuzz $${FUZZ_SECONDS:-60}
@@ -57,12 +66,12 @@ fuzz: deps
 screenshot: build
 	scripts/screenshot $(BUILD)
 
-format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+format: deps
+	clang-format-14 -i $$(git ls-files '*.cpp' '*.h')
 
 # clang-format must have nothing to change and clang-tidy nothing to report.
 lint: build
 	scripts/lint $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-program build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) build-program build-fuzz
