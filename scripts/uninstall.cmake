@@ -1,35 +1,43 @@
-# Removes what an install into PREFIX wrote, as its manifest lists, then the folders that leaves empty
-# below PREFIX. The settings file the calculator writes beside itself is in no manifest, so it stays.
-#   cmake -DMANIFEST=build/install_manifest.txt -DPREFIX=<prefix> -P scripts/uninstall.cmake
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "No install to undo: ${MANIFEST} is missing (make install writes it).")
+# Removes what the last install into PREFIX wrote, as the manifest that install left in the prefix
+# lists, and the folders it created once they are empty; folders that were there before it stay. The
+# settings file the calculator writes beside itself is in no manifest, so it stays.
+#   cmake -DPREFIX=<prefix> [-DDATADIR=<the install's data folder, share>] -P scripts/uninstall.cmake
+if(NOT DATADIR)
+  set(DATADIR share)
 endif()
 cmake_path(ABSOLUTE_PATH PREFIX NORMALIZE)
 string(REGEX REPLACE "(.)/$" "\\1" PREFIX "${PREFIX}")
-file(STRINGS "${MANIFEST}" installed)
+set(manifest "${PREFIX}/${DATADIR}/parvion/install_manifest.txt")
+if(NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "No install to undo under ${PREFIX} (${manifest} is missing): nothing removed. "
+                      "Give the PREFIX that make install was given.")
+endif()
+file(STRINGS "${manifest}" installed)
 
-# A manifest of another prefix's install is refused whole, before anything is removed.
-foreach(file IN LISTS installed)
-  cmake_path(IS_PREFIX PREFIX "${file}" NORMALIZE inside)
-  if(NOT inside)
-    message(FATAL_ERROR "${MANIFEST} lists ${file}, outside ${PREFIX}: nothing removed. "
-                        "Give the PREFIX that make install was given.")
+# A manifest naming anything outside its prefix was not written by an install: refused whole.
+foreach(entry IN LISTS installed)
+  cmake_path(IS_PREFIX PREFIX "${entry}" NORMALIZE inside)
+  if(NOT inside OR entry MATCHES "(^|/)\\.\\.(/|$)")
+    message(FATAL_ERROR "${manifest} lists ${entry}, outside ${PREFIX}: nothing removed.")
   endif()
 endforeach()
 
-foreach(file IN LISTS installed)
-  cmake_path(NORMAL_PATH file)
-  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
-    message(STATUS "Removing: ${file}")
-    file(REMOVE "${file}")
+set(folders "")
+foreach(entry IN LISTS installed)
+  if(entry MATCHES "/$")
+    list(APPEND folders "${entry}")
+  elseif(EXISTS "${entry}" OR IS_SYMLINK "${entry}")
+    message(STATUS "Removing: ${entry}")
+    file(REMOVE "${entry}")
   endif()
-  # rmdir takes a folder only when it is empty.
-  cmake_path(GET file PARENT_PATH folder)
-  while(NOT folder STREQUAL PREFIX)
-    execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
-    if(kept)
-      break()
-    endif()
-    cmake_path(GET folder PARENT_PATH folder)
-  endwhile()
+endforeach()
+file(REMOVE "${manifest}")
+
+# Deepest first; rmdir takes a folder only when it is empty.
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
+  if(NOT kept)
+    message(STATUS "Removing: ${folder}")
+  endif()
 endforeach()

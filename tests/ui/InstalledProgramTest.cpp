@@ -118,21 +118,20 @@ class Installation {
  public:
   explicit Installation(const QString& prefixName) : prefix_(root_.filePath(prefixName)) {}
 
-  bool Install() {
-    // The one component alone, so that its manifest is its own and make install's stays as it was.
+  bool Install() const { return InstallInto(prefix_); }
+
+  // The one component alone, as make install installs it.
+  static bool InstallInto(const QString& prefix) {
     const Run install = RunToEnd(
-        CMAKE_COMMAND, {"--install", PARVION_BUILD_DIR, "--prefix", prefix_, "--component", "parvion"});
-    if (install.exitCode != 0) {
-      qWarning().noquote() << install.output << install.errors;
-      return false;
-    }
-    return QFile::copy(PARVION_BUILD_DIR "/install_manifest_parvion.txt", Manifest());
+        CMAKE_COMMAND, {"--install", PARVION_BUILD_DIR, "--prefix", prefix, "--component", "parvion"});
+    if (install.exitCode != 0) qWarning().noquote() << install.output << install.errors;
+    return install.exitCode == 0;
   }
 
-  // As make uninstall does it.
-  Run Uninstall(const QString& prefix) const {
-    return RunToEnd(CMAKE_COMMAND, {"-DMANIFEST=" + Manifest(), "-DPREFIX=" + prefix, "-P",
-                                    PARVION_SOURCE_DIR "/scripts/uninstall.cmake"});
+  // As make uninstall does it: the prefix alone finds what to remove.
+  static Run Uninstall(const QString& prefix) {
+    return RunToEnd(CMAKE_COMMAND,
+                    {"-DPREFIX=" + prefix, "-P", PARVION_SOURCE_DIR "/scripts/uninstall.cmake"});
   }
 
   QString Prefix() const { return prefix_; }
@@ -141,8 +140,6 @@ class Installation {
   QString Outside() const { return root_.path(); }
 
  private:
-  QString Manifest() const { return root_.filePath("install_manifest.txt"); }
-
   QTemporaryDir root_;
   QString prefix_;
 };
@@ -195,7 +192,7 @@ class InstalledProgramTest : public QObject {
     const QByteArray settings = ReadFile(installation.Path("bin/parvion.fig"));
     QCOMPARE(settings.split('\n').size(), 8);  // seven lines, each ended
 
-    const Run uninstall = installation.Uninstall(installation.Prefix());
+    const Run uninstall = Installation::Uninstall(installation.Prefix());
     QVERIFY2(uninstall.exitCode == 0, uninstall.errors);
     QCOMPARE(Contents(installation.Prefix()), (QStringList{"bin", "bin/parvion.fig"}));
     QCOMPARE(ReadFile(installation.Path("bin/parvion.fig")), settings);
@@ -257,6 +254,9 @@ class InstalledProgramTest : public QObject {
     QTest::newRow("another program's files and their folders stay")
         << QStringList{"bin/other", "share/applications/other.desktop"}
         << QStringList{"bin", "bin/other", "share", "share/applications", "share/applications/other.desktop"};
+    // As Debian's /usr/local comes: empty folders the install writes into.
+    QTest::newRow("empty folders that were there stay")
+        << QStringList{"bin/", "share/man/"} << QStringList{"bin", "share", "share/man"};
   }
 
   // make uninstall removes the files make install wrote and the folders that leaves empty, up to the prefix.
@@ -266,14 +266,36 @@ class InstalledProgramTest : public QObject {
     Installation installation(".local");
     QVERIFY(QDir().mkpath(installation.Prefix()));
     const QByteArray contents = "kept\r\n";
-    for (const QString& file : notOurs) QVERIFY(WriteFile(installation.Path(file), contents));
+    for (const QString& entry : notOurs) {
+      if (entry.endsWith('/'))
+        QVERIFY(QDir().mkpath(installation.Path(entry)));
+      else
+        QVERIFY(WriteFile(installation.Path(entry), contents));
+    }
     QVERIFY(installation.Install());
 
-    const Run uninstall = installation.Uninstall(installation.Prefix());
+    const Run uninstall = Installation::Uninstall(installation.Prefix());
     QVERIFY2(uninstall.exitCode == 0, uninstall.errors);
     QVERIFY(QFileInfo(installation.Prefix()).isDir());
     QCOMPARE(Contents(installation.Prefix()), left);
-    for (const QString& file : notOurs) QCOMPARE(ReadFile(installation.Path(file)), contents);
+    for (const QString& entry : notOurs)
+      if (!entry.endsWith('/')) QCOMPARE(ReadFile(installation.Path(entry)), contents);
+  }
+
+  // Each prefix keeps the record of its own install, whatever was installed elsewhere since and
+  // whether the build is still there: installing twice into one prefix, or into another, loses nothing.
+  void eachPrefixUninstallsOnItsOwn() {
+    Installation first(".local");
+    const QString second = first.Outside() + "/opt";
+    QVERIFY(first.Install());
+    QVERIFY(first.Install());
+    QVERIFY(Installation::InstallInto(second));
+
+    for (const QString& prefix : {first.Prefix(), second}) {
+      const Run uninstall = Installation::Uninstall(prefix);
+      QVERIFY2(uninstall.exitCode == 0, uninstall.errors);
+      QCOMPARE(Contents(prefix), QStringList{});
+    }
   }
 
   // Asked to uninstall from another prefix than the install went to, it removes nothing.
@@ -284,7 +306,7 @@ class InstalledProgramTest : public QObject {
     const QString otherPrefix = installation.Outside() + "/usr";
     QVERIFY(QDir().mkpath(otherPrefix));
 
-    const Run uninstall = installation.Uninstall(otherPrefix);
+    const Run uninstall = Installation::Uninstall(otherPrefix);
     QVERIFY(uninstall.exitCode != 0);
     QVERIFY2(uninstall.errors.contains("nothing removed"), uninstall.errors);
     QCOMPARE(Contents(installation.Prefix()), installed);
