@@ -133,20 +133,35 @@ TEST(Value, PastMaturityAccruesBetweenOneAndTwoCoupons) {
   }
 }
 
-// Inputs no session passes but parsing or a stored file can: results defined, nothing undefined.
+// Inputs no session passes but parsing or a stored file can: each result is the arithmetic's own,
+// never undefined behaviour.
 TEST(Value, InputsBeyondTheRangesStayDefined) {
   constexpr long double inf = std::numeric_limits<long double>::infinity();
-  const BondInputs extremes[] = {
-      {inf, 5.25L, 2, Aug1st2030, 4.68L, Jan1st2025},
-      {1e4000L, 100, 12, 3e6, 100, -3e6},
-      {1000, 5.25L, std::numeric_limits<std::int32_t>::max(), 3e6, 4.68L, -3e6},
-      {1000, 5.25L, std::numeric_limits<std::int32_t>::min(), 3e6, 4.68L, -3e6},
-      {1000, 5.25L, 12, 1e300, 4.68L, -1e300},
-      {1000, 5.25L, 2, std::numeric_limits<double>::quiet_NaN(), 4.68L, Jan1st2025},
+  struct Row {
+    BondInputs in;
+    const char* clean;
+    const char* dirty;
   };
-  for (const BondInputs& in : extremes) {
-    const BondResults r = Value(in);
-    EXPECT_FALSE(FormatDisplay(r.DirtyPrice).empty()) << in;
+  const Row rows[] = {
+      // An infinite par value is infinite throughout.
+      {{inf, 5.25L, 2, Aug1st2030, 4.68L, Jan1st2025}, "INF", "INF"},
+      // Beyond the double range, the extended real still holds it: coupon equal to market prices at par.
+      {{1e4000L, 100, 12, 3e6, 100, -3e6}, "1E4000", "1.06194387405886E4000"},
+      // The period count saturates at 2^31 - 1 periods of a 2^31 - 1 a year coupon.
+      {{1000, 5.25L, std::numeric_limits<std::int32_t>::max(), 3e6, 4.68L, -3e6},
+       "1005.56867662062",
+       "-861364.929269967"},
+      // A negative frequency pays no coupon: the par value alone.
+      {{1000, 5.25L, std::numeric_limits<std::int32_t>::min(), 3e6, 4.68L, -3e6}, "1000", "1000"},
+      // So far away that the par value is worth nothing: a perpetuity, 1000 x 5.25 / 4.68.
+      {{1000, 5.25L, 12, 1e300, 4.68L, -1e300}, "1121.79487179487", "-2.87474332648871E299"},
+      // No maturity date: the whole periods count as none, the fraction is unknown.
+      {{1000, 5.25L, 2, std::numeric_limits<double>::quiet_NaN(), 4.68L, Jan1st2025}, "1000", "NAN"},
+  };
+  for (const Row& row : rows) {
+    const BondResults r = Value(row.in);
+    EXPECT_EQ(FormatDisplay(r.CleanPrice), row.clean) << row.in;
+    EXPECT_EQ(FormatDisplay(r.DirtyPrice), row.dirty) << row.in;
   }
 }
 

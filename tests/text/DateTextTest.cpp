@@ -143,10 +143,12 @@ TEST(FormatFullDate, ReadsBackAsTheSameDateInAnyYear) {
   EXPECT_EQ(FormatFullDate(Serial(2080, 8, 1)), "8/1/2080");
 }
 
-TEST(FormatDate, OutOfCalendarSerialsStillFormat) {
-  EXPECT_FALSE(FormatDate(-1e300).empty());
-  EXPECT_FALSE(FormatDate(1e300).empty());
-  EXPECT_FALSE(FormatDate(std::numeric_limits<double>::quiet_NaN()).empty());
+// Serials beyond about 10,000 years either way are clamped there; one that is not a number is day 0.
+TEST(FormatDate, OutOfCalendarSerialsAreClamped) {
+  EXPECT_EQ(FormatFullDate(-1e300), "8/21/-8094");
+  EXPECT_EQ(FormatFullDate(1e300), "5/10/11893");
+  EXPECT_EQ(FormatDate(1e300), "5/10/93");
+  EXPECT_EQ(FormatDate(std::numeric_limits<double>::quiet_NaN()), "12/30/99");
 }
 
 TEST(FormatDate, EveryDayOfTheWindowReadsBack) {
