@@ -54,7 +54,8 @@ void CalculatorSession::LoadSettings() {
     values_.MaturityDate = ParseDate(values_.MaturityText, clock_.CurrentYear());
   } catch (const ConvertError& error) {
     view_.ShowError(error.what());
-    // The same date the next save would store in its place.
+    // A stored text that is no date would leave the window pricing nothing and the next save storing
+    // nonsense: ten years from today stands in at once, priced and shown as any date the user typed.
     values_.MaturityText = ReplacementMaturityText(clock_);
     values_.MaturityDate = ParseDate(values_.MaturityText, clock_.CurrentYear());
   }
