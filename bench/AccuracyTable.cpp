@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -328,7 +329,13 @@ void PrintSearch() {
 }  // namespace
 
 int main() {
-  PrintBondTable();
-  PrintSearch();
+  try {
+    PrintBondTable();
+    PrintSearch();
+  } catch (const std::exception& failure) {
+    // A bond of the tables that the market's method refused: the tables would be incomplete.
+    std::fprintf(stderr, "accuracy_table: %s\n", failure.what());
+    return 1;
+  }
   return 0;
 }

@@ -23,6 +23,7 @@ struct MarketRow {
 const std::vector<MarketRow>& Rows() {
   static const std::vector<MarketRow> rows = [] {
     std::vector<MarketRow> made;
+    made.reserve(BondCount);
     parvion::BondGenerator generator;
     for (int i = 0; i < BondCount; ++i) {
       const parvion::GeneratedBond bond = generator.Next();
@@ -73,6 +74,7 @@ BENCHMARK(BM_MarketRisk);
 // The same bonds on actual/actual, as the batch benchmark's peer prices them.
 void BM_QuantLibPrice(benchmark::State& state) {
   std::vector<parvion::GeneratedBond> bonds;
+  bonds.reserve(BondCount);
   parvion::BondGenerator generator;
   for (int i = 0; i < BondCount; ++i) bonds.push_back(generator.Next());
   std::size_t next = 0;
