@@ -90,13 +90,22 @@ MarketOutcome<T> Refusal(MarketInput input, std::string reason) {
   return MarketOutcome<T>{std::nullopt, input, std::move(reason)};
 }
 
-// The lowest yield, in percent, that still gives a price: the discount factor is infinite there.
-long double LowestYield(const CouponDays& days, int periodsPerYear) {
+// Why a yield in percent gives the bond no price, or nothing when it gives one: the discount
+// factor must stay finite and positive. With one coupon left it is 1 / (1 + DSC / E × r), and on
+// European 30/360 DSC can fall below 0, which bounds the yield from above.
+std::string NoPriceAt(const CouponDays& days, int periodsPerYear, long double yieldPercent) {
   const long double perYear = 100.0L * static_cast<long double>(periodsPerYear);
-  if (days.CouponsLeft > 1) return -perYear;
-  // One coupon left: simple interest, 1 + DSC / E × y / f.
-  if (days.DSC > 0) return -perYear * days.E / days.DSC;
-  return -std::numeric_limits<long double>::infinity();
+  const long double toNext = days.DSC / days.E;
+  if (days.CouponsLeft > 1 || toNext > 0) {
+    const long double lowest = days.CouponsLeft > 1 ? -perYear : -perYear / toNext;
+    if (yieldPercent > lowest) return {};
+    return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be above " +
+           FormatDisplay(lowest);
+  }
+  const long double highest = toNext < 0 ? -perYear / toNext : std::numeric_limits<long double>::infinity();
+  if (yieldPercent < highest) return {};
+  return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be below " +
+         FormatDisplay(highest);
 }
 
 // The dirty price per 100 of par at a per-period rate: every cash flow discounted for its time
@@ -223,11 +232,11 @@ MarketOutcome<CouponDays> FindCouponDays(const MarketBond& bond) {
   const year_month_day maturity = DateOf(bond.MaturityDate);
   const year_month_day valued = DateOf(bond.ValuationDate);
   const CouponCalendar calendar{maturity, 12 / periodsPerYear, IsLastOfMonth(maturity)};
-  // Start from the months between the two dates, then step to the period the valuation date is in.
   const int monthsLeft = (Year(maturity) - Year(valued)) * 12 + Month(maturity) - Month(valued);
+  // As many whole periods back as fit in the months between lands in the valuation date's month
+  // or later; the period the date falls in starts there or one period further back.
   int back = monthsLeft / calendar.MonthsApart > 1 ? monthsLeft / calendar.MonthsApart : 1;
   while (sys_days{calendar.Back(back)} > sys_days{valued}) ++back;
-  while (back > 1 && sys_days{calendar.Back(back - 1)} <= sys_days{valued}) --back;
   const year_month_day previous = calendar.Back(back);
   const year_month_day next = calendar.Back(back - 1);
 
@@ -266,12 +275,8 @@ MarketOutcome<MarketPrices> MarketPrice(const MarketBond& bond, long double yiel
   if (!found.Value) return Refusal<MarketPrices>(found.Failed, found.Failure);
   const CouponDays& days = *found.Value;
   const int periodsPerYear = PeriodsPerYear(bond);
-  const long double lowest = LowestYield(days, periodsPerYear);
-  if (!(yieldPercent > lowest)) {
-    return Refusal<MarketPrices>(MarketInput::Quote, "a market rate of " + FormatDisplay(yieldPercent) +
-                                                         " gives no price: the rate must be above " +
-                                                         FormatDisplay(lowest));
-  }
+  const std::string noPrice = NoPriceAt(days, periodsPerYear, yieldPercent);
+  if (!noPrice.empty()) return Refusal<MarketPrices>(MarketInput::Quote, noPrice);
   const long double coupon = CouponPer100(bond);
   const long double ratePerPeriod = yieldPercent / 100 / static_cast<long double>(periodsPerYear);
   const long double scale = bond.ParValue / 100;

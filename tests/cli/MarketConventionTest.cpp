@@ -435,6 +435,12 @@ TEST(MarketPrice, RefusesYieldsThatGiveNoPrice) {
       {several, std::numeric_limits<long double>::quiet_NaN()},
       {lastPeriod, lastLimit},
       {lastPeriod, lastLimit - 1}};
+  // European 30/360 counts 182 days from the last of February to the 30th of August, so the last
+  // coupon's DSC is -2 of 180: the discount factor 1 / (1 - 2 / 180 × y / 2) holds below 18000 %.
+  const MarketBond pastTheEnd{100, 5, 2, 4, D(2031y / 8 / 31), D(2031y / 8 / 30)};
+  EXPECT_EQ(FindCouponDays(pastTheEnd).Value.value().DSC, -2);
+  EXPECT_FALSE(MarketPrice(pastTheEnd, 18000).Value);
+  EXPECT_TRUE(MarketPrice(pastTheEnd, 17999).Value);
   for (const auto& [bond, yield] : refused) {
     const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
     EXPECT_FALSE(prices.Value) << bond << ", yield " << static_cast<double>(yield);
