@@ -172,7 +172,7 @@ std::optional<long double> SolveByNewton(const CouponDays& days, long double cou
     const CashFlowSums sums = SumCashFlows(days, coupon, x);
     const long double gap = std::log(sums.Value) - target;
     if (gap == 0) return yieldOf(x);
-    if (gap > 0 || std::isnan(gap)) {
+    if (gap > 0) {
       below = x;
     } else {
       above = x;
