@@ -33,6 +33,10 @@ PeerPrices PriceWithQuantLib(double par, double couponPercent, int frequency,
   const Schedule schedule(issue, maturityDate, Period(couponFrequency), NullCalendar(), Unadjusted,
                           Unadjusted, DateGeneration::Backward, false);
   const double yield = yieldPercent / 100;
+  // With one payment left the market discounts at simple interest for the days to it.
+  const bool lastPeriod =
+      schedule.dates().size() < 2 || schedule.dates()[schedule.dates().size() - 2] <= settle;
+  const Compounding compounding = lastPeriod ? Simple : Compounded;
 
   // QuantLib quotes prices per 100 of face.
   double clean = 0;
@@ -42,13 +46,13 @@ PeerPrices PriceWithQuantLib(double par, double couponPercent, int frequency,
     const DayCounter isma = ActualActual(ActualActual::ISMA);
     const FixedRateBond bond(0, 100.0, schedule, std::vector<Rate>{couponPercent / 100}, isma, Unadjusted,
                              100.0, issue);
-    clean = BondFunctions::cleanPrice(bond, yield, isma, Compounded, couponFrequency, settle);
+    clean = BondFunctions::cleanPrice(bond, yield, isma, compounding, couponFrequency, settle);
     accrued = BondFunctions::accruedAmount(bond, settle);
   } else {
     // A lone redemption has no reference period: the half-year schedule gives ISMA its periods.
     const DayCounter isma = ActualActual(ActualActual::ISMA, schedule);
     const ZeroCouponBond bond(0, NullCalendar(), 100.0, maturityDate, Unadjusted, 100.0, issue);
-    clean = BondFunctions::cleanPrice(bond, yield, isma, Compounded, Semiannual, settle);
+    clean = BondFunctions::cleanPrice(bond, yield, isma, compounding, Semiannual, settle);
   }
   const double scale = par / 100;
   return PeerPrices{clean * scale, accrued * scale, (clean + accrued) * scale};

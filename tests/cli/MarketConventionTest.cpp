@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <ql/instruments/bonds/fixedratebond.hpp>
+#include <ql/pricingengines/bond/bondfunctions.hpp>
+#include <ql/settings.hpp>
+#include <ql/time/calendars/nullcalendar.hpp>
+#include <ql/time/daycounters/actualactual.hpp>
+#include <ql/time/daycounters/thirty360.hpp>
+#include <ql/time/schedule.hpp>
+#include <vector>
+
+#include "DateText.h"
+#include "DaySerial.h"
+#include "MarketConvention.h"
+
+namespace parvion {
+
+std::ostream& operator<<(std::ostream& out, const MarketBond& bond) {
+  return out << "par " << static_cast<double>(bond.ParValue) << ", coupon "
+             << static_cast<double>(bond.CouponRate) << ", frequency " << bond.Frequency << ", basis "
+             << bond.Basis << ", maturity " << FormatFullDate(bond.MaturityDate) << ", valued "
+             << FormatFullDate(bond.ValuationDate);
+}
+
+namespace {
+
+using namespace std::chrono;
+
+double D(const year_month_day& date) { return Serial(date); }
+
+// ---- The coupon-day functions -------------------------------------------------------------
+
+struct CouponDaysRow {
+  const char* Name;
+  year_month_day Valued;
+  year_month_day Maturity;
+  int Frequency;
+  int Basis;
+  year_month_day Previous;
+  year_month_day Next;
+  int CouponsLeft;
+  double A;
+  double DSC;
+  double E;
+};
+
+// The first row is the spreadsheet coupon functions' public example; the others are counted by
+// hand from the day-count rules.
+const CouponDaysRow CouponDaysRows[] = {
+    {"public example, actual/actual", 2011y / 1 / 25, 2011y / 11 / 15, 2, 1, 2010y / 11 / 15, 2011y / 5 / 15,
+     2, 71, 110, 181},
+    {"on a coupon date the period starts there", 2025y / 5 / 15, 2030y / 11 / 15, 2, 1, 2025y / 5 / 15,
+     2025y / 11 / 15, 11, 0, 184, 184},
+    {"end of February keeps coupons on last days", 2030y / 9 / 15, 2031y / 2 / 28, 2, 1, 2030y / 8 / 31,
+     2031y / 2 / 28, 1, 15, 166, 181},
+    {"leap-year February, quarterly", 2031y / 12 / 15, 2032y / 2 / 29, 4, 1, 2031y / 11 / 30, 2032y / 2 / 29,
+     1, 15, 76, 91},
+    {"a 30th is no month end: February coupons on the 28th", 2030y / 3 / 10, 2030y / 8 / 30, 2, 1,
+     2030y / 2 / 28, 2030y / 8 / 30, 1, 10, 173, 183},
+    {"monthly from a 31st", 2025y / 2 / 10, 2026y / 3 / 31, 12, 1, 2025y / 1 / 31, 2025y / 2 / 28, 14, 10, 18,
+     28},
+    {"every four months", 2025y / 1 / 1, 2027y / 5 / 20, 3, 1, 2024y / 9 / 20, 2025y / 1 / 20, 8, 103, 19,
+     122},
+    {"every two months", 2025y / 1 / 1, 2027y / 5 / 20, 6, 1, 2024y / 11 / 20, 2025y / 1 / 20, 15, 42, 19,
+     61},
+    {"zero coupon: half-yearly periods", 2025y / 1 / 1, 2030y / 8 / 1, 0, 1, 2024y / 8 / 1, 2025y / 2 / 1, 12,
+     153, 31, 184},
+    // From the last of February to a 31st: the US rule makes both the 30th, the European keeps the 28th.
+    {"US 30/360 after a February coupon", 2031y / 3 / 31, 2031y / 8 / 31, 2, 0, 2031y / 2 / 28,
+     2031y / 8 / 31, 1, 30, 150, 180},
+    {"European 30/360 after a February coupon", 2031y / 3 / 31, 2031y / 8 / 31, 2, 4, 2031y / 2 / 28,
+     2031y / 8 / 31, 1, 32, 148, 180},
+    {"actual/360 counts actual days in a 180-day period", 2031y / 3 / 31, 2031y / 8 / 31, 2, 2,
+     2031y / 2 / 28, 2031y / 8 / 31, 1, 31, 153, 180},
+    {"actual/365 counts actual days in a 182.5-day period", 2031y / 3 / 31, 2031y / 8 / 31, 2, 3,
+     2031y / 2 / 28, 2031y / 8 / 31, 1, 31, 153, 182.5},
+    {"US 30/360 from a 15th to a 31st", 2025y / 1 / 31, 2030y / 7 / 15, 2, 0, 2025y / 1 / 15, 2025y / 7 / 15,
+     11, 16, 164, 180},
+    {"US 30/360: the day before an end-of-month coupon is a whole period", 2031y / 8 / 30, 2031y / 8 / 31, 2,
+     0, 2031y / 2 / 28, 2031y / 8 / 31, 1, 180, 0, 180},
+};
+
+TEST(FindCouponDays, CountsThePeriodTheValuationDateFallsIn) {
+  for (const CouponDaysRow& row : CouponDaysRows) {
+    const MarketBond bond{100, 5, row.Frequency, row.Basis, D(row.Maturity), D(row.Valued)};
+    const MarketOutcome<CouponDays> days = FindCouponDays(bond);
+    ASSERT_TRUE(days.Value) << row.Name << ": " << days.Failure;
+    EXPECT_EQ(days.Value->PreviousCoupon, D(row.Previous)) << row.Name;
+    EXPECT_EQ(days.Value->NextCoupon, D(row.Next)) << row.Name;
+    EXPECT_EQ(days.Value->CouponsLeft, row.CouponsLeft) << row.Name;
+    EXPECT_EQ(days.Value->A, row.A) << row.Name;
+    EXPECT_EQ(days.Value->DSC, row.DSC) << row.Name;
+    EXPECT_EQ(days.Value->E, row.E) << row.Name;
+  }
+}
+
+struct RefusalRow {
+  const char* Name;
+  int Frequency;
+  int Basis;
+  year_month_day Maturity;
+  MarketInput Failed;
+  const char* Reason;
+};
+
+TEST(FindCouponDays, RefusesWhatTheMethodCannotCount) {
+  const RefusalRow rows[] = {
+      {"five a year", 5, 1, 2030y / 8 / 1, MarketInput::Frequency, "5 coupons a year do not fall"},
+      {"seven a year", 7, 1, 2030y / 8 / 1, MarketInput::Frequency, "7 coupons a year do not fall"},
+      {"thirteen a year", 13, 1, 2030y / 8 / 1, MarketInput::Frequency, "13 coupons a year"},
+      {"negative frequency", -1, 1, 2030y / 8 / 1, MarketInput::Frequency, "-1 coupons a year"},
+      {"basis 5", 2, 5, 2030y / 8 / 1, MarketInput::Basis, "5 is not a basis"},
+      {"basis -1", 2, -1, 2030y / 8 / 1, MarketInput::Basis, "-1 is not a basis"},
+      {"maturity on the valuation date", 2, 1, 2025y / 1 / 1, MarketInput::Maturity,
+       "the maturity date 1/1/25 is not after the valuation date 1/1/25"},
+      {"maturity before it", 2, 1, 2024y / 12 / 31, MarketInput::Maturity,
+       "the maturity date 12/31/24 is not after"},
+  };
+  for (const RefusalRow& row : rows) {
+    const MarketBond bond{1000, 5, row.Frequency, row.Basis, D(row.Maturity), D(2025y / 1 / 1)};
+    const MarketOutcome<CouponDays> days = FindCouponDays(bond);
+    EXPECT_FALSE(days.Value) << row.Name;
+    EXPECT_EQ(days.Failed, row.Failed) << row.Name;
+    EXPECT_NE(days.Failure.find(row.Reason), std::string::npos) << row.Name << ": " << days.Failure;
+    // Every entry point refuses alike.
+    EXPECT_EQ(MarketPrice(bond, 5).Failure, days.Failure) << row.Name;
+    EXPECT_EQ(MarketYield(bond, PriceKind::Clean, 1000).Failure, days.Failure) << row.Name;
+    EXPECT_EQ(MarketRiskAt(bond, 5).Failure, days.Failure) << row.Name;
+  }
+}
+
+// ---- The public worked examples of the spreadsheet bond functions -----------------------------
+
+enum class Figure { CleanPrice, Yield, Duration, ModifiedDuration };
+
+struct WorkedExample {
+  const char* Name;
+  Figure Asked;
+  year_month_day Valued;
+  year_month_day Maturity;
+  double Coupon;
+  double Given;  // the yield, or the clean price for Yield
+  int Frequency;
+  int Basis;
+  double Expected;
+  double Tolerance;
+};
+
+long double Compute(const WorkedExample& example) {
+  const MarketBond bond{100,           example.Coupon,      example.Frequency,
+                        example.Basis, D(example.Maturity), D(example.Valued)};
+  switch (example.Asked) {
+    case Figure::CleanPrice:
+      return MarketPrice(bond, example.Given).Value.value().CleanPrice;
+    case Figure::Yield:
+      return MarketYield(bond, PriceKind::Clean, example.Given).Value.value();
+    case Figure::Duration:
+      return MarketRiskAt(bond, example.Given).Value.value().Duration;
+    case Figure::ModifiedDuration:
+      return MarketRiskAt(bond, example.Given).Value.value().ModifiedDuration;
+  }
+  return 0;
+}
+
+TEST(MarketConvention, GivesThePublicWorkedExamples) {
+  // Expected values as the spreadsheet functions' documentation prints them; the yield example
+  // gives its price to five decimals and its yield to a tenth of a percent.
+  const WorkedExample examples[] = {
+      {"PRICE, basis 0", Figure::CleanPrice, 2008y / 2 / 15, 2017y / 11 / 15, 5.75, 6.5, 2, 0,
+       94.6343616213221, 1e-11},
+      {"YIELD, basis 0", Figure::Yield, 2008y / 2 / 15, 2016y / 11 / 15, 5.75, 95.04287, 2, 0, 6.5, 1e-4},
+      {"DURATION, basis 1", Figure::Duration, 2018y / 7 / 1, 2048y / 1 / 1, 8, 9, 2, 1, 10.9191452815919,
+       1e-11},
+      {"MDURATION, basis 1", Figure::ModifiedDuration, 2008y / 1 / 1, 2016y / 1 / 1, 8, 9, 2, 1,
+       5.73566981391884, 1e-11},
+  };
+  for (const WorkedExample& example : examples) {
+    EXPECT_NEAR(static_cast<double>(Compute(example)), example.Expected, example.Tolerance) << example.Name;
+  }
+}
+
+// ---- QuantLib, the independent peer ---------------------------------------------------------
+
+QuantLib::Date ToQuantLib(const year_month_day& date) {
+  return QuantLib::Date(static_cast<QuantLib::Day>(static_cast<unsigned>(date.day())),
+                        static_cast<QuantLib::Month>(static_cast<unsigned>(date.month())),
+                        static_cast<QuantLib::Year>(static_cast<int>(date.year())));
+}
+
+QuantLib::DayCounter PeerDayCounter(int basis) {
+  using QuantLib::Thirty360;
+  if (basis == 0) return Thirty360(Thirty360::USA);
+  if (basis == 4) return Thirty360(Thirty360::European);
+  return QuantLib::ActualActual(QuantLib::ActualActual::ISMA);
+}
+
+// Per 100 of par; yields as fractions.
+struct PeerFigures {
+  double Clean;
+  double Accrued;
+  double YieldFromClean;
+  double Duration;
+  double Modified;
+  double Convexity;
+};
+
+// A fixed-rate bond (coupon 0 on half-yearly dates for a zero-coupon bond) with unadjusted
+// coupon dates run back from maturity, month ends kept when the maturity is one, issued long
+// enough before the valuation date that its period is a regular one. With one coupon left the
+// spreadsheet's formulas discount at simple interest, QuantLib's Simple compounding.
+class QuantLibBond {
+ public:
+  QuantLibBond(const year_month_day& valued, const year_month_day& maturity, double coupon, int frequency,
+               int basis)
+      : settle_(ToQuantLib(valued)),
+        frequency_(static_cast<QuantLib::Frequency>(frequency == 0 ? 2 : frequency)),
+        dayCounter_(PeerDayCounter(basis)),
+        schedule_(
+            settle_ - QuantLib::Period(2, QuantLib::Years), ToQuantLib(maturity),
+            QuantLib::Period(frequency_), QuantLib::NullCalendar(), QuantLib::Unadjusted,
+            QuantLib::Unadjusted, QuantLib::DateGeneration::Backward,
+            maturity.day() == year_month_day_last{maturity.year(), month_day_last{maturity.month()}}.day()),
+        bond_(0, 100.0, schedule_, std::vector<QuantLib::Rate>{frequency == 0 ? 0.0 : coupon / 100},
+              dayCounter_, QuantLib::Unadjusted, 100.0, schedule_.startDate()) {
+    if (QuantLib::Settings::instance().evaluationDate() != settle_) {
+      QuantLib::Settings::instance().evaluationDate() = settle_;
+    }
+  }
+
+  // Where the two conventions part by design, the bond is set aside. The spreadsheet formulas
+  // take every period as a whole one: on 30/360 a period from or to the last of February is not,
+  // and QuantLib counts it as the days it has. And QuantLib's US 30/360 moves a 31st to the 30th
+  // only after a 30th or 31st as written, so from the last of February to a 31st it counts a day
+  // more than the US rule, which first moves the last of February to the 30th.
+  bool CountsAlike(int basis) const {
+    if (basis == 1) return true;
+    const long whole = 360 / static_cast<long>(frequency_);
+    const std::vector<QuantLib::Date>& dates = schedule_.dates();
+    for (std::size_t i = 1; i < dates.size(); ++i) {
+      if (dates[i] <= settle_) continue;
+      if (dayCounter_.dayCount(dates[i - 1], dates[i]) != whole) return false;
+      const QuantLib::Date& previous = dates[i - 1];
+      if (basis == 0 && dates[i - 1] <= settle_ && previous.month() == QuantLib::February &&
+          QuantLib::Date::isEndOfMonth(previous) && settle_.dayOfMonth() == 31) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  PeerFigures At(double yield, bool oneCouponLeft) const {
+    using QuantLib::BondFunctions;
+    const QuantLib::Compounding pricing = oneCouponLeft ? QuantLib::Simple : QuantLib::Compounded;
+    PeerFigures figures{};
+    figures.Clean = BondFunctions::cleanPrice(bond_, yield, dayCounter_, pricing, frequency_, settle_);
+    figures.Accrued = BondFunctions::accruedAmount(bond_, settle_);
+    figures.YieldFromClean = BondFunctions::yield(bond_, figures.Clean, dayCounter_, pricing, frequency_,
+                                                  settle_, 1e-13, 100, 0.05);
+    const QuantLib::InterestRate compounded(yield, dayCounter_, QuantLib::Compounded, frequency_);
+    figures.Duration = BondFunctions::duration(bond_, compounded, QuantLib::Duration::Macaulay, settle_);
+    figures.Modified = BondFunctions::duration(bond_, compounded, QuantLib::Duration::Modified, settle_);
+    figures.Convexity = BondFunctions::convexity(bond_, compounded, settle_);
+    return figures;
+  }
+
+ private:
+  QuantLib::Date settle_;
+  QuantLib::Frequency frequency_;
+  QuantLib::DayCounter dayCounter_;
+  QuantLib::Schedule schedule_;
+  QuantLib::FixedRateBond bond_;
+};
+
+struct GridBond {
+  year_month_day Valued;
+  year_month_day Maturity;
+};
+
+// Valuation dates on, just after and between coupon dates, in February and on 31sts; maturities
+// on month ends (February ones among them), mid-month, within one period and a day away.
+std::vector<GridBond> GridBonds() {
+  const year_month_day maturities[] = {2030y / 8 / 15,  2031y / 2 / 28, 2032y / 2 / 29,  2030y / 6 / 30,
+                                       2030y / 12 / 31, 2031y / 3 / 31, 2029y / 11 / 30, 2030y / 1 / 31,
+                                       2054y / 11 / 15, 2025y / 4 / 30};
+  const year_month_day valuations[] = {2025y / 2 / 15,  2025y / 2 / 16, 2025y / 2 / 28,
+                                       2024y / 2 / 29,  2025y / 3 / 10, 2025y / 3 / 31,
+                                       2024y / 12 / 31, 2025y / 1 / 1,  2024y / 8 / 31};
+  std::vector<GridBond> bonds;
+  for (const year_month_day& maturity : maturities) {
+    for (const year_month_day& valued : valuations) {
+      if (sys_days{valued} < sys_days{maturity}) bonds.push_back({valued, maturity});
+    }
+  }
+  // A day before maturity, and a week.
+  for (const year_month_day& maturity : {2025y / 3 / 31, 2025y / 6 / 15, 2028y / 2 / 29}) {
+    bonds.push_back({year_month_day{sys_days{maturity} - days{1}}, maturity});
+    bonds.push_back({year_month_day{sys_days{maturity} - days{7}}, maturity});
+  }
+  return bonds;
+}
+
+// On 30/360 the days to the last payment can count 0 while a day is left: the price is then
+// the same at every yield.
+bool PriceTellsNoYield(const CouponDays& days) { return days.CouponsLeft == 1 && days.DSC == 0; }
+
+constexpr double PriceAgreement = 1e-9;  // per 100 of par
+constexpr double YieldAgreement = 1e-9;  // percentage points
+constexpr double RiskAgreement = 1e-9;   // years, and years squared
+
+TEST(MarketConvention, AgreesWithQuantLib) {
+  // Low, middling and high coupons, at yields above and below them.
+  const std::pair<double, double> couponsAndYields[] = {{0.625, 4.05}, {5.25, 4.68}, {12, 3}};
+  int compared[5] = {};
+  int setAside[5] = {};
+  for (const int basis : {1, 0, 4}) {
+    for (const int frequency : {0, 1, 2, 3, 4, 6, 12}) {
+      for (const GridBond& grid : GridBonds()) {
+        for (const auto& [coupon, yield] : couponsAndYields) {
+          const MarketBond bond{100, coupon, frequency, basis, D(grid.Maturity), D(grid.Valued)};
+          const QuantLibBond peerBond(grid.Valued, grid.Maturity, coupon, frequency, basis);
+          if (!peerBond.CountsAlike(basis)) {
+            ++setAside[basis];
+            continue;
+          }
+          ++compared[basis];
+          const CouponDays days = FindCouponDays(bond).Value.value();
+          const PeerFigures peer = peerBond.At(yield / 100, days.CouponsLeft == 1);
+          const MarketPrices prices = MarketPrice(bond, yield).Value.value();
+          const MarketRisk risk = MarketRiskAt(bond, yield).Value.value();
+          EXPECT_NEAR(static_cast<double>(prices.CleanPrice), peer.Clean, PriceAgreement) << bond;
+          EXPECT_NEAR(static_cast<double>(prices.AccruedInterest), peer.Accrued, PriceAgreement) << bond;
+          const MarketOutcome<long double> solved = MarketYield(bond, PriceKind::Clean, peer.Clean);
+          if (PriceTellsNoYield(days)) {
+            EXPECT_FALSE(solved.Value) << bond;
+          } else {
+            ASSERT_TRUE(solved.Value) << bond << ": " << solved.Failure;
+            EXPECT_NEAR(static_cast<double>(*solved.Value), peer.YieldFromClean * 100, YieldAgreement)
+                << bond;
+          }
+          EXPECT_NEAR(static_cast<double>(risk.Duration), peer.Duration, RiskAgreement) << bond;
+          EXPECT_NEAR(static_cast<double>(risk.ModifiedDuration), peer.Modified, RiskAgreement) << bond;
+          EXPECT_NEAR(static_cast<double>(risk.Convexity), peer.Convexity, RiskAgreement) << bond;
+        }
+      }
+    }
+  }
+  // Every bond of the grid on actual/actual; most on 30/360.
+  EXPECT_EQ(setAside[1], 0);
+  for (const int basis : {0, 4}) {
+    EXPECT_GT(compared[basis], setAside[basis]) << "basis " << basis;
+  }
+}
+
+// ---- Round trips ---------------------------------------------------------------------------
+
+TEST(MarketYield, FindsTheYieldThatGaveThePrice) {
+  const year_month_day valued = 2025y / 1 / 31;
+  // A day, within one period, on a coupon date's eve, several periods, thirty years.
+  const year_month_day maturities[] = {2025y / 2 / 1, 2025y / 3 / 15, 2025y / 7 / 31, 2030y / 8 / 1,
+                                       2054y / 12 / 31};
+  for (const int basis : {0, 1, 2, 3, 4}) {
+    for (const int frequency : {0, 1, 2, 3, 4, 6, 12}) {
+      for (const year_month_day& maturity : maturities) {
+        for (const long double coupon : {0.0L, 5.25L, 100.0L}) {
+          for (const long double yield : {0.0L, 0.01L, 4.68L, 25.0L, 100.0L}) {
+            const MarketBond bond{1000, coupon, frequency, basis, D(maturity), D(valued)};
+            const MarketPrices prices = MarketPrice(bond, yield).Value.value();
+            const bool tellsNoYield = PriceTellsNoYield(FindCouponDays(bond).Value.value());
+            for (const auto& [kind, price] : {std::pair{PriceKind::Clean, prices.CleanPrice},
+                                              std::pair{PriceKind::Dirty, prices.DirtyPrice}}) {
+              const MarketOutcome<long double> solved = MarketYield(bond, kind, price);
+              if (tellsNoYield) {
+                EXPECT_FALSE(solved.Value) << bond;
+                continue;
+              }
+              ASSERT_TRUE(solved.Value) << bond << ": " << solved.Failure;
+              EXPECT_NEAR(static_cast<double>(*solved.Value), static_cast<double>(yield),
+                          static_cast<double>(YieldTolerance))
+                  << bond << ", yield " << static_cast<double>(yield);
+              const MarketPrices again = MarketPrice(bond, *solved.Value).Value.value();
+              EXPECT_NEAR(static_cast<double>(again.DirtyPrice), static_cast<double>(prices.DirtyPrice),
+                          10 * PriceAgreement)
+                  << bond << ", yield " << static_cast<double>(yield);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(MarketYield, RefusesPricesNoYieldGives) {
+  const MarketBond bond{1000, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1)};
+  const long double accrued = MarketPrice(bond, 5).Value.value().AccruedInterest;
+  struct Row {
+    const char* Name;
+    MarketBond Bond;
+    PriceKind Kind;
+    long double Price;
+    const char* Reason;
+  } const rows[] = {
+      {"dirty price 0", bond, PriceKind::Dirty, 0, "the dirty price is above 0 at every rate"},
+      {"negative dirty price", bond, PriceKind::Dirty, -5, "the dirty price is above 0 at every rate"},
+      {"clean price at minus the accrued", bond, PriceKind::Clean, -accrued,
+       "the clean price is above -21.8"},
+      {"no number", bond, PriceKind::Clean, std::numeric_limits<long double>::quiet_NaN(),
+       "no market rate gives"},
+      {"par 0", MarketBond{0, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1)}, PriceKind::Clean, 0,
+       "the clean price is 0 at every market rate"},
+      // US 30/360 counts a whole period from the last of February to the 30th of August.
+      {"no days left to the last coupon", MarketBond{100, 5, 2, 0, D(2031y / 8 / 31), D(2031y / 8 / 30)},
+       PriceKind::Clean, 100, "the clean price is 100 at every market rate"},
+  };
+  for (const Row& row : rows) {
+    const MarketOutcome<long double> solved = MarketYield(row.Bond, row.Kind, row.Price);
+    EXPECT_FALSE(solved.Value) << row.Name;
+    EXPECT_EQ(solved.Failed, MarketInput::Quote) << row.Name;
+    EXPECT_NE(solved.Failure.find(row.Reason), std::string::npos) << row.Name << ": " << solved.Failure;
+  }
+}
+
+TEST(MarketPrice, RefusesYieldsThatGiveNoPrice) {
+  // -200 % a year compounded twice a year is a discount factor of 1 / 0.
+  const MarketBond several{1000, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1)};
+  // One coupon left, 31 of 184 days to go: simple interest gives no price at -200 × 184 / 31 %.
+  const MarketBond lastPeriod{1000, 5.25, 2, 1, D(2025y / 2 / 1), D(2025y / 1 / 1)};
+  const long double lastLimit = -200.0L * 184 / 31;
+  const std::pair<MarketBond, long double> refused[] = {
+      {several, -200},
+      {several, -1000},
+      {several, std::numeric_limits<long double>::quiet_NaN()},
+      {lastPeriod, lastLimit},
+      {lastPeriod, lastLimit - 1}};
+  // European 30/360 counts 182 days from the last of February to the 30th of August, so the last
+  // coupon's DSC is -2 of 180: the discount factor 1 / (1 - 2 / 180 × y / 2) holds below 18000 %.
+  const MarketBond pastTheEnd{100, 5, 2, 4, D(2031y / 8 / 31), D(2031y / 8 / 30)};
+  EXPECT_EQ(FindCouponDays(pastTheEnd).Value.value().DSC, -2);
+  EXPECT_FALSE(MarketPrice(pastTheEnd, 18000).Value);
+  EXPECT_TRUE(MarketPrice(pastTheEnd, 17999).Value);
+  for (const auto& [bond, yield] : refused) {
+    const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
+    EXPECT_FALSE(prices.Value) << bond << ", yield " << static_cast<double>(yield);
+    EXPECT_EQ(prices.Failed, MarketInput::Quote);
+  }
+  EXPECT_TRUE(MarketPrice(several, -199.99L).Value);
+  EXPECT_TRUE(MarketPrice(lastPeriod, lastLimit + 1).Value);
+}
+
+}  // namespace
+
+}  // namespace parvion
