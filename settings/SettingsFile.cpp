@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <utility>
 
 #include "FileSystem.h"
-#include "IoFailure.h"
 #include "NumberText.h"
 
 namespace parvion {
@@ -18,6 +18,37 @@ namespace {
 
 constexpr std::size_t IntegerTokenLength = 32;
 constexpr std::size_t RealTokenLength = 64;
+constexpr const char* InvalidNumericInput = "Invalid numeric input";
+
+// The message of the I/O error code that means what the system's error number does, or "I/O error
+// N" with the system's own number N where none does.
+std::string IoMessage(int error) {
+  switch (error) {
+    case ENOENT:
+      return "File not found";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+      return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case ENXIO:  // a socket, or a device with no driver: not a file the program may use
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(error);
+  }
+}
 
 // Reads fields the way the file was always read: numbers as tokens that may span lines, the text
 // field as the rest of its line, and the rest of each field's line skipped. A field that runs past
@@ -103,6 +134,30 @@ bool ReadsBadly(int fd) {
   return ReadStart(fd, SettingsReadLimit, start) != 0 || ParseSettings(start, record).Failure.has_value();
 }
 
+FileResult Save(const std::string& path, const std::string& contents) {
+  if (path.empty()) return FileError{EINVAL, "The running program's file could not be found"};
+  std::string target;
+  if (FileResult failed = FollowLinks(path, target)) return failed;
+  // Locked from here until the old file is no longer needed, so that two copies of the program
+  // closing together take turns in judging, keeping and writing it.
+  FileDescriptor old;
+  if (FileResult failed = OpenLocked(target, old)) return failed;
+  if (old.IsOpen()) {
+    const std::string kept = target + ".bad";
+    RemoveLeftovers(target);
+    RemoveLeftovers(kept);
+    // What a load could not read is the user's to recover: kept whole, and without that copy the
+    // file is not replaced.
+    if (ReadsBadly(old.Get())) {
+      if (FileResult failed = CopyFile(old.Get(), kept)) {
+        failed->Detail = "Keeping the unreadable file as " + kept + "\n" + failed->Detail;
+        return failed;
+      }
+    }
+  }
+  return ReplaceFile(target, std::move(old), contents);
+}
+
 }  // namespace
 
 std::string ExecutablePath() {
@@ -162,7 +217,7 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
     // The last field's line needs no skipping: nothing after it is read.
     const bool last = field + 1 == fields.size();
     if (!fields[field]() || (!last && !reader.SkipLine())) {
-      result.Failure = IoMessage(IoCode::InvalidNumericInput);
+      result.Failure = InvalidNumericInput;
       break;
     }
     ++result.FieldsRead;
@@ -171,15 +226,24 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
 }
 
 SettingsRead ReadSettings(const std::string& path, SettingsRecord& record) {
-  const FileStart start = ReadFileStart(path, SettingsReadLimit);
-  if (start.Bytes) return ParseSettings(*start.Bytes, record);
-  SettingsRead nothing;
-  nothing.Failure = start.Failure;
-  return nothing;
+  std::optional<std::string> start;
+  if (const FileResult failed = ReadFileStart(path, SettingsReadLimit, start)) {
+    return {0, IoMessage(failed->Error), failed->Detail};
+  }
+  if (!start) return {};
+  SettingsRead read = ParseSettings(*start, record);
+  if (read.Failure) {
+    read.Detail = "Reading " + path + ": value " + std::to_string(read.FieldsRead + 1) + " of " +
+                  std::to_string(SettingsFieldCount) + " cannot be read";
+  }
+  return read;
 }
 
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record) {
-  return {ReplaceFile(path, Contents(record), ReadsBadly)};
+  const FileResult failed = Save(path, Contents(record));
+  if (!failed) return {};
+  // In a save, a name that is not there is a folder that is not there: a bad path, no missing file.
+  return {IoMessage(failed->Error == ENOENT ? ENOTDIR : failed->Error), failed->Detail};
 }
 
 }  // namespace parvion

@@ -29,10 +29,12 @@ constexpr std::size_t SettingsReadLimit = SettingsFieldCount * SettingsFieldLimi
 struct SettingsRead {
   int FieldsRead = 0;  // leading fields of the record that now hold what the file says
   std::optional<std::string> Failure;
+  std::string Detail;  // with a failure: the file and the step that failed, for the user to act on
 };
 
 struct SettingsWrite {
   std::optional<std::string> Failure;
+  std::string Detail;  // with a failure: the file and the step that failed, for the user to act on
 };
 
 // The longest maturity text line 6 holds; its line's CR LF fit beside it.
@@ -57,11 +59,11 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record);
 // A missing file reads no fields and is no failure. Only a regular file is read.
 SettingsRead ReadSettings(const std::string& path, SettingsRecord& record);
 
-// Writes the record as it is; its maturity text must fit its line (MaturityTextLength). The new
-// contents replace the old file in one rename where that keeps the file what it was (otherwise they are
-// written into it), so a failed save leaves the old file as it was. A file that does not read cleanly is kept
-// beside it as
-// "<file>.bad" before it is replaced. A symbolic link is followed to the file it names.
+// Writes the record as it is; its maturity text must fit its line (MaturityTextLength). A symbolic
+// link is followed to the file it names. The new contents replace the old file in one rename where
+// that keeps the file what it was, and are written into it otherwise; either way a failed save leaves
+// the old file as it was. A file that does not read cleanly is first kept beside it as "<file>.bad".
+// Saves of one file by several processes take turns.
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record);
 
 }  // namespace parvion

@@ -368,6 +368,59 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsInPlaceLimitTest,
                                          InPlaceCase{"folder_not_writable", false, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A failed save keeps its message; its detail names the file and the step that failed, so that the
+// user can act on it. In the detail, @ stands for the settings file and % for its folder.
+struct DetailCase {
+  const char* name;
+  std::string contents;  // of the settings file, the unprivileged user's own; none when empty
+  mode_t mode;
+  bool folderWritable;
+  const char* fileName;
+  const char* message;
+  std::string detail;
+};
+void PrintTo(const DetailCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsFailureDetailTest : public SettingsFileTest, public testing::WithParamInterface<DetailCase> {};
+
+TEST_P(SettingsFailureDetailTest, NamesTheFileAndTheStep) {
+  const DetailCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  const std::string path = (folder_ / c.fileName).string();
+  if (!c.contents.empty()) {
+    WriteBytes(path, c.contents);
+    ASSERT_EQ(::chown(path.c_str(), nobody->User, nobody->Group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+  }
+  ASSERT_EQ(::chmod(folder_.c_str(), c.folderWritable ? 0777 : 0755), 0);
+  std::string detail = c.detail;
+  for (std::size_t at; (at = detail.find_first_of("@%")) != std::string::npos;) {
+    detail.replace(at, 1, detail[at] == '@' ? path : fs::path(path).parent_path().string());
+  }
+
+  const std::string outcome = AsUser(*nobody, {}, [&] {
+    const SettingsWrite written = WriteSettings(path, Defaults);
+    return Outcome(written) + "|" + written.Detail;
+  });
+
+  EXPECT_EQ(outcome, std::string(c.message) + "|" + detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsFailureDetailTest,
+    testing::Values(DetailCase{"read_only_file", OlderSettings, 0444, true, "parvion.fig",
+                               "File access denied", "Opening @ for writing: Permission denied"},
+                    DetailCase{
+                        "no_room_for_the_kept_copy", DamagedSettings, 0644, false, "parvion.fig",
+                        "File access denied",
+                        "Keeping the unreadable file as @.bad\nCreating a new file in %: Permission denied"},
+                    DetailCase{"folder_not_writable_for_a_new_file", "", 0, false, "parvion.fig",
+                               "File access denied", "Creating a new file in %: Permission denied"},
+                    DetailCase{"folder_missing", "", 0, true, "missing/parvion.fig", "Invalid filename",
+                               "Creating a new file in %: No such file or directory"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // The longest maturity text a line holds reads back as it was written.
 TEST_F(SettingsFileTest, LongestMaturityTextReadsBack) {
   SettingsRecord record = Defaults;

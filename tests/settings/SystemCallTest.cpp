@@ -363,13 +363,13 @@ TEST_P(SettingsDeadRunTest, LeftoverIsRemovedByTheNextSave) {
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsDeadRunTest,
-                         testing::Values(DeadRunCase{"killed_before_the_write", Call::Write, false, 2},
-                                         DeadRunCase{"killed_between_write_and_rename", Call::Rename, false, 2},
-                                         DeadRunCase{"unnamed_killed_before_the_write", Call::Write, true, 1},
-                                         DeadRunCase{"unnamed_killed_between_write_and_rename", Call::Rename,
-                                                     true, 2}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsDeadRunTest,
+    testing::Values(DeadRunCase{"killed_before_the_write", Call::Write, false, 2},
+                    DeadRunCase{"killed_between_write_and_rename", Call::Rename, false, 2},
+                    DeadRunCase{"unnamed_killed_before_the_write", Call::Write, true, 1},
+                    DeadRunCase{"unnamed_killed_between_write_and_rename", Call::Rename, true, 2}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Another running instance's save in progress is never touched: it completes after this one.
 TEST_F(SettingsFileTest, SaveInProgressElsewhereIsLeftAlone) {
@@ -418,7 +418,9 @@ TEST_F(SettingsFileTest, UmaskIsNeverChanged) {
     ::umask(027);
     const Armed armed;
     const std::string saved = Outcome(WriteSettings(path_, Defaults));
-    return calls.umaskCalls == 0 ? saved : saved + ", with the umask set " + std::to_string(calls.umaskCalls) + " times";
+    return calls.umaskCalls == 0
+               ? saved
+               : saved + ", with the umask set " + std::to_string(calls.umaskCalls) + " times";
   });
   EXPECT_EQ(outcome, "saved");
   struct stat status {};

@@ -548,7 +548,7 @@ class MainWindowTest : public QObject {
     ModalAnswerer answerer;
     Open();
     if (shownBy == "warning") window_->ShowWarning(markup.toStdString());
-    if (shownBy == "error") window_->ShowError(markup.toStdString());
+    if (shownBy == "error") window_->ShowError(markup.toStdString(), {});
     QVERIFY(!answerer.shown.isEmpty());
     // A long stored text is shortened in its message, so its start stands for it.
     const QString tags = markup.left(40);
