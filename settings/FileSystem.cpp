@@ -9,9 +9,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -22,9 +21,7 @@ namespace parvion {
 namespace {
 
 constexpr int MaxLinksFollowed = 40;  // as many as the system follows in one path
-constexpr std::size_t NameMax = 255;
 constexpr std::size_t RandomLength = 6;
-constexpr std::string_view TemporarySuffix = ".tmp";
 
 FileError Failed(int error, const std::string& step) {
   return {error, step + ": " + std::generic_category().message(error)};
@@ -36,29 +33,23 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// ".<name>.<random>.tmp", the name cut short where the whole would be too long: nothing a user
-// names a file of their own, and only this file's temporary files look like it.
+// A file's temporary files are ".<its name>.<random>.tmp", the name cut to keep the whole within
+// the system's 255 bytes: nothing a user calls a file of their own.
 std::string TemporaryPrefix(const std::string& path) {
-  const std::string name = path.substr(path.rfind('/') + 1);
-  return "." + name.substr(0, NameMax - 2 - RandomLength - TemporarySuffix.size()) + ".";
+  return "." + path.substr(path.rfind('/') + 1).substr(0, 255 - 2 - RandomLength - 4) + ".";
 }
 
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + RandomLength + TemporarySuffix.size() && name.starts_with(prefix) &&
-         name.ends_with(TemporarySuffix) &&
-         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                     name.end() - static_cast<std::ptrdiff_t>(TemporarySuffix.size()),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  return name.size() == prefix.size() + RandomLength + 4 && name.starts_with(prefix) &&
+         name.ends_with(".tmp");
 }
 
 std::string TemporaryName(const std::string& path) {
-  static constexpr std::string_view Letters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[RandomLength] = {};
   ::getrandom(random, sizeof random, 0);
   std::string name = FolderOf(path) + "/" + TemporaryPrefix(path);
-  for (const unsigned char byte : random) name += Letters[byte % Letters.size()];
-  return name + std::string(TemporarySuffix);
+  for (const unsigned char byte : random) name += static_cast<char>('a' + byte % 26);
+  return name + ".tmp";
 }
 
 // 0, or the system's error.
@@ -75,8 +66,8 @@ int Flush(int fd) {
   return RetryInterrupted([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
-// A new file in the folder of the file it is to become, removed again unless it becomes it. It is
-// locked while open, so that a later save can tell it from one that a dead save left behind.
+// A new file in the folder of the file it is to become, removed unless it becomes it. Locked while
+// open, so that a clean-up can tell it from one that a save which died left behind.
 class NewFile {
  public:
   explicit NewFile(std::string path) : path_(std::move(path)) {}
@@ -88,12 +79,12 @@ class NewFile {
 
   int Fd() const { return file_.Get(); }
 
-  // 0, or the system's error. Created with 0666, the umask applies as to any file the user makes.
+  // 0, or the system's error. Mode 0666: the umask applies, as to any file the user makes.
   int Create() {
-    // Without a name where the file system allows it: a save that dies leaves nothing behind.
+    // Unnamed where the file system allows it: a save that dies then leaves nothing behind.
     file_ = FileDescriptor(RetryInterrupted(
         [&] { return ::open(FolderOf(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); }));
-    if (!file_.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR)) {  // none on this file system or kernel
+    if (!file_.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR)) {  // not on this file system or kernel
       do {
         name_ = TemporaryName(path_);
         file_ = FileDescriptor(RetryInterrupted(
@@ -110,32 +101,25 @@ class NewFile {
     return 0;
   }
 
-  // Becomes the file at `path_` in one rename. The name comes first for a file that has none; a
-  // save that dies between the two leaves that name for the next save to clean up.
-  FileResult Publish() {
+  // Takes the file's place in one rename, so that it holds either the old contents or the new.
+  FileResult Commit() {
+    // Flushed first, or a power cut could leave the file's name on a file without its bytes.
+    if (const int error = Flush(Fd()); error != 0) return Failed(error, "Writing a new copy of " + path_);
     const std::string step = "Replacing " + path_;
-    if (name_.empty()) {
-      const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
-      std::string name;
-      int linked = 0;
-      do {
-        name = TemporaryName(path_);
-        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-      } while (linked != 0 && errno == EEXIST);
-      if (linked != 0) return Failed(errno, step);
-      name_ = std::move(name);
+    // An unnamed file needs a name to rename; a save that dies just after leaves it for the next.
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd());
+    while (name_.empty()) {
+      std::string name = TemporaryName(path_);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = std::move(name);
+      } else if (errno != EEXIST) {
+        return Failed(errno, step);
+      }
     }
     if (RetryInterrupted([&] { return ::rename(name_.c_str(), path_.c_str()); }) != 0)
       return Failed(errno, step);
     name_.clear();
-    return std::nullopt;
-  }
-
-  // Flushed before the rename, or a power cut could leave the name on a file without its bytes; the
-  // folder flushed after it, or a power cut could undo the rename itself.
-  FileResult Commit() {
-    if (const int error = Flush(Fd()); error != 0) return Failed(error, "Writing a new copy of " + path_);
-    if (FileResult failed = Publish()) return failed;
+    // The folder flushed too, or a power cut could undo the rename itself.
     const std::string folder = FolderOf(path_);
     const FileDescriptor directory(
         RetryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
@@ -167,13 +151,6 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
-// False where the new file cannot be given the old one's owner, group, attributes and mode (another
-// user's file, a group this user is not in). The mode last: a change of owner clears set-ID bits.
-bool TakeIdentity(int to, int from, const struct stat& old) {
-  return ::fchown(to, old.st_uid, old.st_gid) == 0 && CopyAttributes(from, to) &&
-         ::fchmod(to, old.st_mode & 07777) == 0;
-}
-
 // Written over, the old file stays the same file. The new length is reserved first, so that a full
 // disk or a size limit fails before any byte changes; a power cut part-way can still leave it
 // partly written.
@@ -193,16 +170,6 @@ FileResult WriteInPlace(int fd, const std::string& path, const std::string& cont
 }
 
 }  // namespace
-
-std::optional<std::string> ReadLink(const std::string& path) {
-  std::string text(256, '\0');
-  while (true) {
-    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < text.size()) return text.substr(0, static_cast<std::size_t>(n));
-    text.resize(text.size() * 2);
-  }
-}
 
 int ReadStart(int fd, std::size_t limit, std::string& bytes) {
   bytes.resize(limit);
@@ -226,9 +193,8 @@ FileResult ReadFileStart(const std::string& path, std::size_t limit, std::option
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return Failed(errno, step);
   if (!S_ISREG(status.st_mode)) return FileError{EACCES, step + ": not a regular file"};
-  std::string start;
-  if (const int error = ReadStart(file.Get(), limit, start); error != 0) return Failed(error, step);
-  bytes = std::move(start);
+  bytes.emplace();
+  if (const int error = ReadStart(file.Get(), limit, *bytes); error != 0) return Failed(error, step);
   return std::nullopt;
 }
 
@@ -240,9 +206,10 @@ FileResult FollowLinks(const std::string& path, std::string& target) {
       return errno == ENOENT ? std::nullopt : FileResult(Failed(errno, "Finding " + target));
     }
     if (!S_ISLNK(status.st_mode)) return std::nullopt;
-    const std::optional<std::string> link = ReadLink(target);
-    if (!link) return Failed(errno, "Following the link " + target);
-    target = link->starts_with('/') ? *link : FolderOf(target) + "/" + *link;
+    std::error_code error;
+    const std::string link = std::filesystem::read_symlink(target, error).string();
+    if (error) return Failed(error.value(), "Following the link " + target);
+    target = link.starts_with('/') ? link : FolderOf(target) + "/" + link;
   }
   return Failed(ELOOP, "Following the links from " + path);
 }
@@ -307,9 +274,12 @@ FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::s
   if (!old.IsOpen() || status.st_nlink == 1) {
     NewFile file(path);
     const int error = file.Create();
-    if (error == 0 && (!old.IsOpen() || TakeIdentity(file.Fd(), old.Get(), status))) {
-      // The old file is no longer needed: another copy of the program may save now.
-      old.Close();
+    // The old file's owner, group, attributes and mode; the mode last, as a change of owner clears
+    // set-ID bits. Another user's file, or a group this user is not in, is written in place.
+    if (error == 0 && (!old.IsOpen() || (::fchown(file.Fd(), status.st_uid, status.st_gid) == 0 &&
+                                         CopyAttributes(old.Get(), file.Fd()) &&
+                                         ::fchmod(file.Fd(), status.st_mode & 07777) == 0))) {
+      old.Close();  // done with: another copy of the program may save now
       if (const int failed = WriteAll(file.Fd(), contents); failed != 0) {
         return Failed(failed, "Writing a new copy of " + path);
       }

@@ -15,9 +15,6 @@ struct FileError {
 };
 using FileResult = std::optional<FileError>;
 
-// The text of a symbolic link, as the file system's bytes; nullopt (errno set) when unreadable.
-std::optional<std::string> ReadLink(const std::string& path);
-
 // Reads up to `limit` bytes from the current offset of an open file: 0, or the system's error.
 int ReadStart(int fd, std::size_t limit, std::string& bytes);
 
@@ -25,26 +22,24 @@ int ReadStart(int fd, std::size_t limit, std::string& bytes);
 // Anything else there (a FIFO, a socket, a device, a folder) fails as EACCES, without waiting.
 FileResult ReadFileStart(const std::string& path, std::size_t limit, std::optional<std::string>& bytes);
 
-// The name that holds the file `path` names once symbolic links are followed; a dangling link
-// names the file it would create.
+// The name that holds the file `path` names, links followed; a dangling link names the file it would create.
 FileResult FollowLinks(const std::string& path, std::string& target);
 
-// The regular file at `path` (links already followed), open for reading and writing and locked
-// against other processes' saves of it; `file` stays closed when nothing is there.
+// The regular file at `path` (no link), open for reading and writing and locked against other
+// processes' saves; `file` stays closed when nothing is there.
 FileResult OpenLocked(const std::string& path, FileDescriptor& file);
 
-// Removes the temporary files of `path` that saves which died left beside it: this user's own, and
-// locked by no one. A save makes its temporary files while it holds the lock of OpenLocked, so call
-// this under that lock.
+// Removes the temporary files of `path` that dead saves left: this user's, and locked by no one.
+// Saves make theirs under the lock of OpenLocked, so call it under that lock.
 void RemoveLeftovers(const std::string& path);
 
 // Makes `to` a copy of the whole of the open file `from`, replacing what it held.
 FileResult CopyFile(int from, const std::string& to);
 
-// Gives the file at `path` new contents and keeps its identity. `old` is the file from OpenLocked,
-// or closed when there is none. The contents go to a new file that takes the old one's owner,
-// group, attributes and mode and then its place in one rename; where it could not take them, the
-// file has other hard links, or the folder may not be written, the old file is written in place.
+// Gives the file at `path` new contents. `old` is the file from OpenLocked, or closed where there is
+// none. A new file takes the old one's owner, group, attributes and mode, then its place in one
+// rename; where it cannot take them, the file has other hard links, or the folder may not be
+// written, the old file is written in place.
 FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents);
 
 }  // namespace parvion
