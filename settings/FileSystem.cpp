@@ -21,7 +21,6 @@ namespace parvion {
 namespace {
 
 constexpr int MaxLinksFollowed = 40;  // as many as the system follows in one path
-constexpr std::size_t RandomLength = 6;
 
 FileError Failed(int error, const std::string& step) {
   return {error, step + ": " + std::generic_category().message(error)};
@@ -29,23 +28,17 @@ FileError Failed(int error, const std::string& step) {
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A file's temporary files are ".<its name>.<random>.tmp", the name cut to keep the whole within
-// the system's 255 bytes: nothing a user calls a file of their own.
+// A file's temporary files are ".<its name>.<six random letters>.tmp", the name cut to keep the
+// whole within 255 bytes: nothing a user would call a file of their own.
 std::string TemporaryPrefix(const std::string& path) {
-  return "." + path.substr(path.rfind('/') + 1).substr(0, 255 - 2 - RandomLength - 4) + ".";
-}
-
-bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + RandomLength + 4 && name.starts_with(prefix) &&
-         name.ends_with(".tmp");
+  return "." + path.substr(path.rfind('/') + 1).substr(0, 243) + ".";
 }
 
 std::string TemporaryName(const std::string& path) {
-  unsigned char random[RandomLength] = {};
+  unsigned char random[6] = {};
   ::getrandom(random, sizeof random, 0);
   std::string name = FolderOf(path) + "/" + TemporaryPrefix(path);
   for (const unsigned char byte : random) name += static_cast<char>('a' + byte % 26);
@@ -79,8 +72,8 @@ class NewFile {
 
   int Fd() const { return file_.Get(); }
 
-  // 0, or the system's error. Mode 0666: the umask applies, as to any file the user makes.
-  int Create() {
+  // Mode 0666: the umask applies, as to any file the user makes.
+  FileResult Create() {
     // Unnamed where the file system allows it: a save that dies then leaves nothing behind.
     file_ = FileDescriptor(RetryInterrupted(
         [&] { return ::open(FolderOf(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); }));
@@ -94,11 +87,11 @@ class NewFile {
     if (!file_.IsOpen()) {
       const int error = errno;
       name_.clear();
-      return error;
+      return Failed(error, "Creating a new file in " + FolderOf(path_));
     }
     // Where the file system has no locks, a clean-up cannot take one either and leaves the file be.
     ::flock(file_.Get(), LOCK_EX | LOCK_NB);
-    return 0;
+    return std::nullopt;
   }
 
   // Takes the file's place in one rename, so that it holds either the old contents or the new.
@@ -241,7 +234,8 @@ void RemoveLeftovers(const std::string& path) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(FolderOf(path).c_str()), ::closedir);
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing.get())) {
-    if (!IsTemporaryName(entry->d_name, prefix)) continue;
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 10 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
     const FileDescriptor file(::openat(::dirfd(listing.get()), entry->d_name,
                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
@@ -254,8 +248,7 @@ void RemoveLeftovers(const std::string& path) {
 
 FileResult CopyFile(int from, const std::string& to) {
   NewFile copy(to);
-  if (const int error = copy.Create(); error != 0)
-    return Failed(error, "Creating a new file in " + FolderOf(to));
+  if (FileResult failed = copy.Create()) return failed;
   off_t at = 0;
   ssize_t n = 0;
   while ((n = RetryInterrupted([&] { return ::sendfile(copy.Fd(), from, &at, std::size_t{1} << 30); })) > 0) {
@@ -273,22 +266,20 @@ FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::s
   // A renamed copy would leave the file's other hard links holding the old contents.
   if (!old.IsOpen() || status.st_nlink == 1) {
     NewFile file(path);
-    const int error = file.Create();
+    const FileResult failed = file.Create();
     // The old file's owner, group, attributes and mode; the mode last, as a change of owner clears
     // set-ID bits. Another user's file, or a group this user is not in, is written in place.
-    if (error == 0 && (!old.IsOpen() || (::fchown(file.Fd(), status.st_uid, status.st_gid) == 0 &&
-                                         CopyAttributes(old.Get(), file.Fd()) &&
-                                         ::fchmod(file.Fd(), status.st_mode & 07777) == 0))) {
+    if (!failed && (!old.IsOpen() || (::fchown(file.Fd(), status.st_uid, status.st_gid) == 0 &&
+                                      CopyAttributes(old.Get(), file.Fd()) &&
+                                      ::fchmod(file.Fd(), status.st_mode & 07777) == 0))) {
       old.Close();  // done with: another copy of the program may save now
-      if (const int failed = WriteAll(file.Fd(), contents); failed != 0) {
-        return Failed(failed, "Writing a new copy of " + path);
+      if (const int error = WriteAll(file.Fd(), contents); error != 0) {
+        return Failed(error, "Writing a new copy of " + path);
       }
       return file.Commit();
     }
     // A folder this user may not write still lets the file itself be written.
-    if (error != 0 && (!old.IsOpen() || (error != EACCES && error != EPERM))) {
-      return Failed(error, "Creating a new file in " + FolderOf(path));
-    }
+    if (failed && (!old.IsOpen() || (failed->Error != EACCES && failed->Error != EPERM))) return failed;
   }
   return WriteInPlace(old.Get(), path, contents);
 }
