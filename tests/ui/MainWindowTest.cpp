@@ -294,6 +294,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!window_->isVisible());
     QCOMPARE(answerer.shown.size(), 1);
     QCOMPARE(answerer.shown[0].text, QString("File access denied."));
+    QCOMPARE(answerer.shown[0].detail, "Opening " + SettingsPath() + " for writing: Is a directory");
     QDir().rmdir(SettingsPath());
   }
 
