@@ -200,9 +200,10 @@ FileResult FollowLinks(const std::string& path, std::string& target) {
     }
     if (!S_ISLNK(status.st_mode)) return std::nullopt;
     std::error_code error;
-    const std::string link = std::filesystem::read_symlink(target, error).string();
+    const std::filesystem::path link = std::filesystem::read_symlink(target, error);
     if (error) return Failed(error.value(), "Following the link " + target);
-    target = link.starts_with('/') ? link : FolderOf(target) + "/" + link;
+    // A relative link is read from the link's own folder; an absolute one replaces the whole path.
+    target = (std::filesystem::path(target).parent_path() / link).string();
   }
   return Failed(ELOOP, "Following the links from " + path);
 }
@@ -266,7 +267,7 @@ FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::s
   // A renamed copy would leave the file's other hard links holding the old contents.
   if (!old.IsOpen() || status.st_nlink == 1) {
     NewFile file(path);
-    const FileResult failed = file.Create();
+    FileResult failed = file.Create();
     // The old file's owner, group, attributes and mode; the mode last, as a change of owner clears
     // set-ID bits. Another user's file, or a group this user is not in, is written in place.
     if (!failed && (!old.IsOpen() || (::fchown(file.Fd(), status.st_uid, status.st_gid) == 0 &&
