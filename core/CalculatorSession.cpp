@@ -45,7 +45,7 @@ void CalculatorSession::LoadSettings() {
   values_.MaturityText = record.MaturityText;
   values_.MarketRate = record.MarketRate;
   // A failure is reported, and the refresh still runs, so that boxes, values and results agree.
-  if (read.Failure) view_.ShowError(*read.Failure);
+  if (read.Failure) view_.ShowError(*read.Failure, read.Detail);
 
   view_.SetTop(values_.WindowTop);
   view_.SetLeft(values_.WindowLeft);
@@ -53,7 +53,7 @@ void CalculatorSession::LoadSettings() {
   try {
     values_.MaturityDate = ParseDate(values_.MaturityText, clock_.CurrentYear());
   } catch (const ConvertError& error) {
-    view_.ShowError(error.what());
+    view_.ShowError(error.what(), {});
     // A stored text that is no date would leave the window pricing nothing and the next save storing
     // nonsense: ten years from today stands in at once, priced and shown as any date the user typed.
     values_.MaturityText = ReplacementMaturityText(clock_);
@@ -77,7 +77,7 @@ void CalculatorSession::SaveSettings() {
       view_.Top(),          view_.Left(),      values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
       values_.MaturityText, values_.MarketRate};
   const SettingsWrite written = WriteSettings(settingsPath_, record);
-  if (written.Failure) view_.ShowError(*written.Failure);
+  if (written.Failure) view_.ShowError(*written.Failure, written.Detail);
 }
 
 void CalculatorSession::Recalculate() {

@@ -54,7 +54,8 @@ class View {
   virtual void SetBoxColor(Box box, BoxColor color) = 0;
   virtual void ShowWarning(const std::string& message) = 0;  // modal "Warning" box; returns when dismissed
   virtual void Beep() = 0;
-  virtual void ShowError(const std::string& message) = 0;  // the application's error display
+  // The application's error display: the message, and which file and step failed (may be empty).
+  virtual void ShowError(const std::string& message, const std::string& detail) = 0;
   virtual int Top() const = 0;
   virtual int Left() const = 0;
   virtual void SetTop(int top) = 0;

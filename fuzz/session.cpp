@@ -30,7 +30,7 @@ class FuzzView final : public MemoryView {
     ++changes;
   }
   void ShowWarning(const std::string&) override { ++warnings; }
-  void ShowError(const std::string& message) override {
+  void ShowError(const std::string& message, const std::string&) override {
     ++errors;
     lastError = message;
   }

@@ -37,12 +37,9 @@ class FileDescriptor {
   int Get() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
 
-  // The error of the close itself (0 for none), which can be where a delayed write fails. An
-  // interrupted close has still released the descriptor, so it is not retried.
-  int Close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 || errno == EINTR ? 0 : errno;
+  // Not retried when interrupted: the descriptor is released all the same.
+  void Close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
 
  private:

@@ -1,38 +1,45 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "FileDescriptor.h"
+
 namespace parvion {
 
-// The text of a symbolic link, as the file system's bytes; nullopt (errno set) when unreadable.
-std::optional<std::string> ReadLink(const std::string& path);
+// A step that failed: the system's error number, and what was being done to which file.
+struct FileError {
+  int Error = 0;
+  std::string Detail;
+};
+using FileResult = std::optional<FileError>;
 
 // Reads up to `limit` bytes from the current offset of an open file: 0, or the system's error.
 int ReadStart(int fd, std::size_t limit, std::string& bytes);
 
-struct FileStart {
-  std::optional<std::string> Bytes;  // none when nothing exists at the path
-  std::optional<std::string> Failure;
-};
+// The first `limit` bytes of the regular file at `path`; `bytes` stays empty when nothing is there.
+// Anything else there (a FIFO, a socket, a device, a folder) fails as EACCES, without waiting.
+FileResult ReadFileStart(const std::string& path, std::size_t limit, std::optional<std::string>& bytes);
 
-// The first `limit` bytes of the regular file at `path`, all of it when shorter. Anything else
-// there (a FIFO, a socket, a device, a folder) is "File access denied", found without waiting.
-FileStart ReadFileStart(const std::string& path, std::size_t limit);
+// The name that holds the file `path` names, links followed; a dangling link names the file it would create.
+FileResult FollowLinks(const std::string& path, std::string& target);
 
-// Gives the file at `path` the new contents and keeps its identity. A symbolic link is followed to
-// the file it names, which a dangling link creates. The contents go to a temporary file beside the
-// file, which then replaces it in one rename, so a failed save leaves the old file as it was; the
-// folder is flushed after the rename. The file's permission decides, as if it were opened for
-// writing; where a renamed copy could not keep its owner, group, attributes or other hard links,
-// or no temporary file may be made beside it, the file is written in place. `isDamaged` is given
-// the old file (open for reading and writing, at offset 0); when it says so, the old file is kept
-// as "<file>.bad" first, replacing an older one, and without that copy nothing is replaced.
-// Temporary files that dead runs left beside the file are removed; those of a save still in
-// progress are not.
-std::optional<std::string> ReplaceFile(const std::string& path, const std::string& contents,
-                                       const std::function<bool(int fd)>& isDamaged);
+// The regular file at `path` (no link), open for reading and writing and locked against other
+// processes' saves; `file` stays closed when nothing is there.
+FileResult OpenLocked(const std::string& path, FileDescriptor& file);
+
+// Removes the temporary files of `path` that dead saves left: this user's, and locked by no one.
+// Saves make theirs under the lock of OpenLocked, so call it under that lock.
+void RemoveLeftovers(const std::string& path);
+
+// Makes `to` a copy of the whole of the open file `from`, replacing what it held.
+FileResult CopyFile(int from, const std::string& to);
+
+// Gives the file at `path` new contents. `old` is the file from OpenLocked, or closed where there is
+// none. A new file takes the old one's owner, group, attributes and mode, then its place in one
+// rename; where it cannot take them, the file has other hard links, or the folder may not be
+// written, the old file is written in place.
+FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents);
 
 }  // namespace parvion

@@ -26,13 +26,16 @@ constexpr int SettingsFieldCount = 7;
 constexpr std::size_t SettingsFieldLimit = 4096;
 constexpr std::size_t SettingsReadLimit = SettingsFieldCount * SettingsFieldLimit + 1;
 
+// A failure's Detail names the file and the step that failed, for the user to act on.
 struct SettingsRead {
   int FieldsRead = 0;  // leading fields of the record that now hold what the file says
   std::optional<std::string> Failure;
+  std::string Detail;
 };
 
 struct SettingsWrite {
   std::optional<std::string> Failure;
+  std::string Detail;
 };
 
 // The longest maturity text line 6 holds; its line's CR LF fit beside it.
@@ -57,11 +60,9 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record);
 // A missing file reads no fields and is no failure. Only a regular file is read.
 SettingsRead ReadSettings(const std::string& path, SettingsRecord& record);
 
-// Writes the record as it is; its maturity text must fit its line (MaturityTextLength). The new
-// contents replace the old file in one rename where that keeps the file what it was (otherwise they are
-// written into it), so a failed save leaves the old file as it was. A file that does not read cleanly is kept
-// beside it as
-// "<file>.bad" before it is replaced. A symbolic link is followed to the file it names.
+// Writes the record as it is; its maturity text must fit its line (MaturityTextLength). A symbolic
+// link is followed to the file it names. A file that does not read cleanly is first kept beside it as
+// "<file>.bad"; saves of one file by several processes take turns.
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record);
 
 }  // namespace parvion

@@ -249,11 +249,15 @@ void MainWindow::ShowWarning(const std::string& message) {
 
 void MainWindow::Beep() { QApplication::beep(); }
 
-// The application's display of a failure: titled with the application, ending in a full stop.
-void MainWindow::ShowError(const std::string& message) {
+// The application's display of a failure: titled with the application, ending in a full stop; the
+// file and the step that failed under "Show Details...", where the user can act on them.
+void MainWindow::ShowError(const std::string& message, const std::string& detail) {
   QString text = QString::fromStdString(message);
   if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
-  ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), text);
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.setDetailedText(QString::fromStdString(detail));
+  box.exec();
 }
 
 // A message can quote the settings file: shown as it is, it never turns into markup, links or images.

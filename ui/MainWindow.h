@@ -33,7 +33,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   void SetBoxColor(parvion::Box box, parvion::BoxColor color) override;
   void ShowWarning(const std::string& message) override;
   void Beep() override;
-  void ShowError(const std::string& message) override;
+  void ShowError(const std::string& message, const std::string& detail) override;
   int Top() const override;
   int Left() const override;
   void SetTop(int top) override;

@@ -35,9 +35,13 @@ class RecordingView final : public MemoryView {
   }
   void ShowWarning(const std::string& message) override { log.push_back("warning " + message); }
   void Beep() override { log.push_back("beep"); }
-  void ShowError(const std::string& message) override { log.push_back("error " + message); }
+  void ShowError(const std::string& message, const std::string& detail) override {
+    log.push_back("error " + message);
+    details.push_back(detail);
+  }
 
   Log log;
+  Log details;  // of each error shown
 };
 
 std::string StoredFile(const std::string& par, const std::string& coupon, const std::string& frequency,
@@ -340,6 +344,18 @@ TEST_F(SessionTest, FailedSaveIsReported) {
   view_.log.clear();
   session_.WindowClosing();
   EXPECT_EQ(view_.log, (Log{"error File access denied"}));
+}
+
+// Beside its message, a settings failure names the file and the step that failed.
+TEST_F(SessionTest, SettingsFailuresNameTheFileAndTheStep) {
+  Store("50\r\n60\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+  Start();
+  fs::remove(path_);
+  fs::create_directory(path_);
+  session_.WindowClosing();
+  const std::string unreadable = "Reading " + path_ + ": value 3 of 7 cannot be read";
+  EXPECT_EQ(view_.details,
+            (Log{unreadable, unreadable, "Opening " + path_ + " for writing: Is a directory"}));
 }
 
 // Every nested change sees corrected text and sets nothing further that differs.

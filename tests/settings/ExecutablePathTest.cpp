@@ -6,7 +6,6 @@
 #include <string>
 
 #include "FileDescriptor.h"
-#include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsFolder.h"
 
@@ -48,7 +47,9 @@ class ExecutablePathTest : public SettingsFileTest, public testing::WithParamInt
     outputWrite.Close();
     // Replaced only once the child runs it (within 10 s): before its exec, it would start the new file.
     const std::string childProgram = "/proc/" + std::to_string(child) + "/exe";
-    for (int wait = 0; replace && wait < 10000 && ReadLink(childProgram) != program.string(); ++wait) {
+    std::error_code unreadable;
+    for (int wait = 0; replace && wait < 10000 && fs::read_symlink(childProgram, unreadable) != program;
+         ++wait) {
       ::usleep(1000);
     }
     if (replace) {

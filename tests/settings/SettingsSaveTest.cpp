@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -292,6 +293,132 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
                     SpecialCase{"link_to_dev_null",
                                 [](const std::string& path) { fs::create_symlink("/dev/null", path); }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A file of the user's own is never taken for something a save left behind, whatever it is called:
+// beside the settings file, or beside the file a link names.
+struct UsersFileCase {
+  const char* name;
+  bool throughLink;
+  const char* usersFile;
+};
+void PrintTo(const UsersFileCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsUsersFileTest : public SettingsFileTest, public testing::WithParamInterface<UsersFileCase> {};
+
+TEST_P(SettingsUsersFileTest, IsNeverRemoved) {
+  const UsersFileCase& c = GetParam();
+  const fs::path other = folder_ / "other";
+  fs::create_directories(other);
+  const fs::path file = c.throughLink ? other / "settings.fig" : fs::path(path_);
+  if (c.throughLink) fs::create_symlink(file, path_);
+  WriteBytes(file, OlderSettings);
+  const fs::path usersFile = file.parent_path() / c.usersFile;
+  WriteBytes(usersFile, "the user's own");
+
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
+  EXPECT_EQ(ReadBytes(file), DefaultFile);
+  EXPECT_EQ(ReadBytes(usersFile), "the user's own");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsUsersFileTest,
+                         testing::Values(UsersFileCase{"beside_the_file", false, ".parvion-backup"},
+                                         UsersFileCase{"beside_the_linked_file", true, ".parvion-config"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Written in place, a save that cannot be completed (here a file-size limit, as a full disk) changes
+// nothing: the old coupon of 6.5 stays, never a mixture of old and new bytes.
+struct InPlaceCase {
+  const char* name;
+  bool secondLink;
+  bool folderWritable;
+};
+void PrintTo(const InPlaceCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsInPlaceLimitTest : public SettingsFileTest, public testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(SettingsInPlaceLimitTest, SaveThatCannotCompleteChangesNothing) {
+  const InPlaceCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  const std::string old =
+      "10\r\n10\r\n 1.00000000000000E+0003\r\n 6.50000000000000E+0000\r\n2\r\n8/1/2015\r\n "
+      "4.68000000000000E+0000\r\n";
+  Put(old);
+  ASSERT_EQ(::chown(path_.c_str(), nobody->User, nobody->Group), 0);
+  if (c.secondLink) fs::create_hard_link(path_, folder_ / "second.fig");
+  ASSERT_EQ(::chmod(folder_.c_str(), c.folderWritable ? 0777 : 0755), 0);
+  SettingsRecord longer = Defaults;
+  longer.CouponRate = 7.125L;
+  longer.MaturityText = "12/31/2035";
+
+  const std::string outcome = AsUser(*nobody, {}, [&] {
+    IgnoreFileSizeSignal();
+    const rlimit limit{old.size(), old.size()};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    return Outcome(WriteSettings(path_, longer));
+  });
+
+  EXPECT_EQ(outcome, "Disk full");
+  EXPECT_EQ(Get(), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsInPlaceLimitTest,
+                         testing::Values(InPlaceCase{"second_hard_link", true, true},
+                                         InPlaceCase{"folder_not_writable", false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A failed save keeps its message; its detail names the file and the step that failed, so that the
+// user can act on it. In the detail, @ stands for the settings file and % for its folder.
+struct DetailCase {
+  const char* name;
+  std::string contents;  // of the settings file, the unprivileged user's own; none when empty
+  mode_t mode;
+  bool folderWritable;
+  const char* fileName;
+  const char* message;
+  std::string detail;
+};
+void PrintTo(const DetailCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsFailureDetailTest : public SettingsFileTest, public testing::WithParamInterface<DetailCase> {};
+
+TEST_P(SettingsFailureDetailTest, NamesTheFileAndTheStep) {
+  const DetailCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  const std::string path = (folder_ / c.fileName).string();
+  if (!c.contents.empty()) {
+    WriteBytes(path, c.contents);
+    ASSERT_EQ(::chown(path.c_str(), nobody->User, nobody->Group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+  }
+  ASSERT_EQ(::chmod(folder_.c_str(), c.folderWritable ? 0777 : 0755), 0);
+  std::string detail = c.detail;
+  for (std::size_t at; (at = detail.find_first_of("@%")) != std::string::npos;) {
+    detail.replace(at, 1, detail[at] == '@' ? path : fs::path(path).parent_path().string());
+  }
+
+  const std::string outcome = AsUser(*nobody, {}, [&] {
+    const SettingsWrite written = WriteSettings(path, Defaults);
+    return Outcome(written) + "|" + written.Detail;
+  });
+
+  EXPECT_EQ(outcome, std::string(c.message) + "|" + detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsFailureDetailTest,
+    testing::Values(DetailCase{"read_only_file", OlderSettings, 0444, true, "parvion.fig",
+                               "File access denied", "Opening @ for writing: Permission denied"},
+                    DetailCase{
+                        "no_room_for_the_kept_copy", DamagedSettings, 0644, false, "parvion.fig",
+                        "File access denied",
+                        "Keeping the unreadable file as @.bad\nCreating a new file in %: Permission denied"},
+                    DetailCase{"folder_not_writable_for_a_new_file", "", 0, false, "parvion.fig",
+                               "File access denied", "Creating a new file in %: Permission denied"},
+                    DetailCase{"folder_missing", "", 0, true, "missing/parvion.fig", "Invalid filename",
+                               "Creating a new file in %: No such file or directory"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The longest maturity text a line holds reads back as it was written.

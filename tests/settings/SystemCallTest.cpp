@@ -1,16 +1,19 @@
 // The save and the load under failing, interrupted and paused system calls. This program defines
-// read, write, fsync and rename itself: calls made from the settings code reach these first, and
-// pass through to the system's own unless a test has armed a fault or a pause.
+// read, write, fsync, rename, open and umask itself: calls made from the settings code reach these
+// first, and pass through to the system's own unless a test has armed a fault or a pause.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +50,8 @@ struct SystemCalls {
   int resumeSignal = -1;        // read from to go on
   std::vector<Made> made;
   std::size_t bytesRead = 0;
+  bool unnamedFilesRefused = false;  // as by a file system that cannot make them
+  int umaskCalls = 0;
 };
 SystemCalls calls;
 
@@ -59,6 +64,8 @@ using ReadFunction = ssize_t (*)(int, void*, size_t);
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
 using FsyncFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
+using OpenFunction = int (*)(const char*, int, ...);
+using UmaskFunction = mode_t (*)(mode_t);
 
 template <typename Pass>
 auto Through(Call call, int fd, Pass pass) -> decltype(pass()) {
@@ -91,6 +98,7 @@ class Armed {
     calls.fault = fault;
     calls.made.clear();
     calls.bytesRead = 0;
+    calls.umaskCalls = 0;
     calls.armed = true;
   }
   ~Armed() { calls.armed = false; }
@@ -117,6 +125,26 @@ int fsync(int fd) {
 int rename(const char* from, const char* to) noexcept {
   static const auto real = parvion::Real<parvion::RenameFunction>("rename");
   return parvion::Through(parvion::Call::Rename, -1, [&] { return real(from, to); });
+}
+int open(const char* path, int flags, ...) {
+  static const auto real = parvion::Real<parvion::OpenFunction>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  if (parvion::calls.armed && parvion::calls.unnamedFilesRefused && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+mode_t umask(mode_t mask) noexcept {
+  static const auto real = parvion::Real<parvion::UmaskFunction>("umask");
+  if (parvion::calls.armed) ++parvion::calls.umaskCalls;
+  return real(mask);
 }
 }
 
@@ -225,10 +253,12 @@ TEST_F(SettingsFileTest, GigabyteFileIsReadOnlyAtItsStart) {
   EXPECT_EQ(Get(), DefaultFile);
 }
 
-// A save in a child process, stopped just before one of its calls until told to go on.
+// A save in a child process, stopped just before one of its calls until told to go on (or, with
+// no call to pause at, running through). `unnamedFiles` false: as on a file system without them.
 class PausedSave {
  public:
-  PausedSave(const std::string& path, const SettingsRecord& record, Call pauseAt) {
+  PausedSave(const std::string& path, const SettingsRecord& record, std::optional<Call> pauseAt,
+             bool unnamedFiles = true) {
     int paused[2];
     int resume[2];
     int outcome[2];
@@ -245,6 +275,7 @@ class PausedSave {
     calls.pausedSignal = pausedSignal.Get();
     calls.resumeSignal = resumeSignal.Get();
     calls.pauseAt = pauseAt;
+    calls.unnamedFilesRefused = !unnamedFiles;
     std::string result;
     {
       const Armed armed;
@@ -272,6 +303,9 @@ class PausedSave {
   std::string Resume() {
     char byte = 0;
     if (::write(resume_.Get(), &byte, 1) != 1) return "not resumed";
+    return Report();
+  }
+  std::string Report() {
     std::string result;
     char buffer[256];
     ssize_t n = 0;
@@ -279,6 +313,21 @@ class PausedSave {
       result.append(buffer, static_cast<std::size_t>(n));
     ::waitpid(std::exchange(child_, -1), nullptr, 0);
     return result;
+  }
+  // Whether, within `seconds`, the save has finished or waits for a lock that another process holds
+  // (the system lists such a wait in /proc/locks, marked "->").
+  bool FinishesOrWaitsForALock(int seconds) {
+    const std::string waiting = " " + std::to_string(child_) + " ";
+    for (int tick = 0; tick < seconds * 100; ++tick) {
+      pollfd finished{outcome_.Get(), POLLIN, 0};
+      if (::poll(&finished, 1, 0) == 1) return true;
+      std::ifstream locks("/proc/locks");
+      for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(waiting) != std::string::npos) return true;
+      }
+      ::usleep(10000);
+    }
+    return false;
   }
 
  private:
@@ -289,10 +338,13 @@ class PausedSave {
 };
 
 // A run that dies part-way through its save leaves a temporary file; the next save removes it, so
-// however many runs die, one leftover at most is ever there.
+// however many runs die, one leftover at most is ever there. Where the file system makes unnamed
+// files, a run that dies before its new file is complete leaves nothing named at all.
 struct DeadRunCase {
   const char* name;
   Call killedBefore;
+  bool unnamedFiles;
+  std::size_t entriesAfterDeath;
 };
 void PrintTo(const DeadRunCase& row, std::ostream* out) { *out << row.name; }
 
@@ -301,20 +353,23 @@ class SettingsDeadRunTest : public SettingsFileTest, public testing::WithParamIn
 TEST_P(SettingsDeadRunTest, LeftoverIsRemovedByTheNextSave) {
   Put(OlderSettings);
   for (int run = 0; run < 3; ++run) {
-    PausedSave dying(path_, Defaults, GetParam().killedBefore);
+    PausedSave dying(path_, Defaults, GetParam().killedBefore, GetParam().unnamedFiles);
     ASSERT_TRUE(dying.WaitUntilPaused());
     dying.Kill();
-    ASSERT_EQ(Entries(folder_).size(), 2U) << "after dead run " << run;
+    ASSERT_EQ(Entries(folder_).size(), GetParam().entriesAfterDeath) << "after dead run " << run;
   }
   EXPECT_EQ(Get(), OlderSettings);
   EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsDeadRunTest,
-                         testing::Values(DeadRunCase{"killed_before_the_write", Call::Write},
-                                         DeadRunCase{"killed_between_write_and_rename", Call::Rename}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsDeadRunTest,
+    testing::Values(DeadRunCase{"killed_before_the_write", Call::Write, false, 2},
+                    DeadRunCase{"killed_between_write_and_rename", Call::Rename, false, 2},
+                    DeadRunCase{"unnamed_killed_before_the_write", Call::Write, true, 1},
+                    DeadRunCase{"unnamed_killed_between_write_and_rename", Call::Rename, true, 2}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Another running instance's save in progress is never touched: it completes after this one.
 TEST_F(SettingsFileTest, SaveInProgressElsewhereIsLeftAlone) {
@@ -330,6 +385,47 @@ TEST_F(SettingsFileTest, SaveInProgressElsewhereIsLeftAlone) {
   ReadSettings(path_, stored);
   EXPECT_EQ(stored.WindowTop, 77);
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
+}
+
+// Two copies of the program saving at once over a file that cannot be read: "<file>.bad" holds the
+// bytes that could not be read, never the other copy's new settings. The first copy is held just
+// before it reads the old file; the second runs meanwhile, as far as it may.
+TEST_F(SettingsFileTest, TwoCopiesKeepTheUnreadableBytes) {
+  const std::string damaged = "\xEF\xBB\xBF" + DefaultFile;
+  Put(damaged);
+  SettingsRecord first = Defaults;
+  first.WindowTop = 77;
+  SettingsRecord second = Defaults;
+  second.WindowTop = 88;
+  PausedSave held(path_, first, Call::Read);
+  ASSERT_TRUE(held.WaitUntilPaused());
+  PausedSave running(path_, second, std::nullopt);
+  ASSERT_TRUE(running.FinishesOrWaitsForALock(10));
+
+  EXPECT_EQ(held.Resume(), "saved");
+  EXPECT_EQ(running.Report(), "saved");
+  EXPECT_EQ(ReadBytes(path_ + ".bad"), damaged);
+  SettingsRecord stored;
+  EXPECT_FALSE(ReadSettings(path_, stored).Failure);
+  EXPECT_TRUE(stored.WindowTop == 77 || stored.WindowTop == 88) << stored.WindowTop;
+  EXPECT_EQ(Entries(folder_), (Names{"parvion.fig", "parvion.fig.bad"}));
+}
+
+// The umask belongs to the whole process, whose other threads create files too: a save never sets
+// it, even for a moment, and a new file has the permissions it gives.
+TEST_F(SettingsFileTest, UmaskIsNeverChanged) {
+  const std::string outcome = InChild([&] {
+    ::umask(027);
+    const Armed armed;
+    const std::string saved = Outcome(WriteSettings(path_, Defaults));
+    return calls.umaskCalls == 0
+               ? saved
+               : saved + ", with the umask set " + std::to_string(calls.umaskCalls) + " times";
+  });
+  EXPECT_EQ(outcome, "saved");
+  struct stat status {};
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640U);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class MemoryView : public View {
   void SetBoxColor(Box box, BoxColor color) override { colors[box] = color; }
   void ShowWarning(const std::string&) override {}
   void Beep() override {}
-  void ShowError(const std::string&) override {}
+  void ShowError(const std::string&, const std::string&) override {}
   int Top() const override { return top; }
   int Left() const override { return left; }
   void SetTop(int value) override { top = value; }

@@ -294,6 +294,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!window_->isVisible());
     QCOMPARE(answerer.shown.size(), 1);
     QCOMPARE(answerer.shown[0].text, QString("File access denied."));
+    QCOMPARE(answerer.shown[0].detail, "Opening " + SettingsPath() + " for writing: Is a directory");
     QDir().rmdir(SettingsPath());
   }
 
@@ -548,7 +549,7 @@ class MainWindowTest : public QObject {
     ModalAnswerer answerer;
     Open();
     if (shownBy == "warning") window_->ShowWarning(markup.toStdString());
-    if (shownBy == "error") window_->ShowError(markup.toStdString());
+    if (shownBy == "error") window_->ShowError(markup.toStdString(), {});
     QVERIFY(!answerer.shown.isEmpty());
     // A long stored text is shortened in its message, so its start stands for it.
     const QString tags = markup.left(40);

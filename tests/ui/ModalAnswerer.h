@@ -13,13 +13,15 @@ class ModalAnswerer : public QObject {
     QString text;
     QMessageBox::Icon icon;
     Qt::TextFormat format;
+    QString detail;
   };
 
   ModalAnswerer() {
     timer_.setInterval(5);
     connect(&timer_, &QTimer::timeout, this, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown.push_back({box->windowTitle(), box->text(), box->icon(), box->textFormat()});
+        shown.push_back(
+            {box->windowTitle(), box->text(), box->icon(), box->textFormat(), box->detailedText()});
         box->button(QMessageBox::Ok)->click();
       }
     });
