@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "4,1000,101,2,8/1/30,4.68,,,,coupon: '101' is outside 0 to 100\n"
                 "5,1000,5.25,13,8/1/30,4.68,,,,frequency: '13' is outside 0 to 12\n"
                 "6,1000,5.25,2,2/30/30,4.68,,,,maturity: '2/30/30' is not a valid date\n"
-                "7,1000,5.25,2,12/31/24,4.68,,,,maturity: '12/31/24' is before the valuation date 1/1/25\n"
+                "7,1000,5.25,2,12/31/24,4.68,,,,\"maturity: '12/31/24' is 12/31/2024, before the valuation "
+                "date 1/1/2025\"\n"
                 "8,1000,5.25,2,8/1/30,,,,,market: no value given\n"
                 "9,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n",
                 "line 3: par: '12a' is not a number\n"
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 5: coupon: '101' is outside 0 to 100\n"
                 "line 6: frequency: '13' is outside 0 to 12\n"
                 "line 7: maturity: '2/30/30' is not a valid date\n"
-                "line 8: maturity: '12/31/24' is before the valuation date 1/1/25\n"
+                "line 8: maturity: '12/31/24' is 12/31/2024, before the valuation date 1/1/2025\n"
                 "line 9: market: no value given\n"},
         CsvCase{"bad_as_of_of_a_row",
                 {},
@@ -206,9 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
             Header + WorkedRow + "\n1000,5.25,2,8/1/30,\"4.68\n",
             1,
             Priced + WorkedRow + WorkedResults +
-                "\n1000,5.25,2,8/1/30,\"4.68\n\",,,,market: the quoted field is not closed at the end of the "
-                "input\n",
-            "line 3: market: the quoted field is not closed at the end of the input\n"}),
+                "\n1000,5.25,2,8/1/30,\"\"\"4.68\",,,,market: the quote opened on line 3 is never closed\n",
+            "line 3: market: the quote opened on line 3 is never closed\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A header that does not name what a bond needs stops the run before any row: nothing is written.
@@ -227,12 +227,18 @@ INSTANTIATE_TEST_SUITE_P(
                             1,
                             "",
                             "line 1: market: the header has no market, clean or dirty column\n"},
-                    CsvCase{"rate_and_price",
+                    CsvCase{"clean_and_dirty_without_market",
                             {},
-                            "par,coupon,frequency,maturity,market,clean\n",
+                            "par,coupon,frequency,maturity,clean,dirty\n",
                             1,
                             "",
-                            "line 1: clean: only one of market, clean and dirty may be given\n"},
+                            "line 1: dirty: give one of clean and dirty, or a market column\n"},
+                    CsvCase{"a_result_column_twice",
+                            {},
+                            "par,coupon,frequency,maturity,market,error,Error\n",
+                            1,
+                            "",
+                            "line 1: Error: appears twice\n"},
                     CsvCase{"a_column_twice",
                             {},
                             "par,coupon,frequency,maturity,market,PAR\n",
@@ -253,7 +259,7 @@ TEST(PriceCsv, StreamsInputsLargerThanItsBuffers) {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
-  const CsvSummary summary = PriceCsv(in, out, err, CsvSettings{{45658, 2025}, std::nullopt});
+  const CsvSummary summary = PriceCsv(in, out, err, CsvSettings{{45658, 2025}, std::nullopt, {}, true});
   EXPECT_EQ(summary.Rows, 20000);
   EXPECT_EQ(summary.FailedRows, 0);
   EXPECT_EQ(out.str(), expected);
