@@ -192,6 +192,68 @@ INSTANTIATE_TEST_SUITE_P(
             "or --csv FILE"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Each message in the program's own words, naming the option.
+INSTANTIATE_TEST_SUITE_P(
+    OwnWords, PriceCommandTest,
+    testing::Values(
+        Invocation{"value_missing_before_an_option", Bond({"--market", "--digits", "3"}), 2, "",
+                   "--market needs a value"},
+        Invocation{"value_missing_at_the_end", Bond({"--digits", "3", "--market"}), 2, "",
+                   "--market needs a value"},
+        Invocation{"value_empty_after_equals", Bond({"--market="}), 2, "", "--market needs a value"},
+        Invocation{"second_value", Bond({"--market", "4", "5"}), 2, "",
+                   "'5' belongs to no option: each option takes one value"},
+        Invocation{"misspelt_option", Bond({"--mark", "4"}), 2, "", "'--mark' is not an option"},
+        Invocation{"option_given_twice_by_equals", Bond({"--market=4", "--market=5"}), 2, "",
+                   "--market is given more than once"},
+        Invocation{
+            "flag_with_a_value", {"--csv", "-", "--no-header=yes"}, 2, "", "--no-header takes no value"},
+        Invocation{"columns_without_csv", Bond({"--market", "4", "--columns", "par"}), 2, "",
+                   "--columns is for --csv"},
+        Invocation{"no_header_without_csv", Bond({"--market", "4", "--no-header"}), 2, "",
+                   "--no-header is for --csv"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A number needs a digit before its exponent; the window alone reads "." as 0.
+INSTANTIATE_TEST_SUITE_P(
+    WholeNumbers, PriceCommandTest,
+    testing::Values(
+        Invocation{"lone_point", Bond({"--market", "4"}, "2", "8/1/30", "."), 2, "",
+                   "--par: '.' is not a number"},
+        Invocation{"lone_exponent", Bond({"--market", "e5"}), 2, "", "--market: 'e5' is not a number"},
+        Invocation{"signs_point_and_exponent", Bond({"--market", "4"}, "2", "8/1/30", "1000", "+.e+7"), 2, "",
+                   "--coupon: '+.e+7' is not a number"},
+        Invocation{"price_of_a_lone_point", Bond({"--clean", "."}), 2, "", "--clean: '.' is not a number"},
+        Invocation{"point_after_digits", Bond({"--market", "4.68"}, "2", "8/1/30", "1000."), 0, Worked, ""},
+        Invocation{"point_before_digits", Bond({"--market", ".468e1"}), 0, Worked, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Dates in messages show the year in full, and so the century a two-digit year was given.
+INSTANTIATE_TEST_SUITE_P(
+    FullYears, PriceCommandTest,
+    testing::Values(Invocation{"two_digit_year_in_the_last_century", Bond({"--market", "4"}, "2", "1/1/76"),
+                               2, "", "--maturity: '1/1/76' is 1/1/1976, before the valuation date 1/1/2025"},
+                    Invocation{"last_day_of_the_calendar", Bond({"--market", "4", "--as-of", "12/31/9999"}),
+                               2, "",
+                               "--maturity: '8/1/30' is 8/1/2030, before the valuation date 12/31/9999"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Texts in messages: control characters as escapes, at most 40 characters, then "…".
+INSTANTIATE_TEST_SUITE_P(
+    MessageTexts, PriceCommandTest,
+    testing::Values(
+        Invocation{"tab", Bond({"--market", "4.68\t"}), 2, "", "--market: '4.68\\t' is not a number"},
+        Invocation{"line_end", Bond({"--market", "4", "--as-of", "1/1/25\r\n"}), 2, "",
+                   "--as-of: '1/1/25\\r\\n' is not a valid date"},
+        Invocation{"long_number", Bond({"--market", std::string(100000, '4') + "%"}), 2, "",
+                   "--market: '" + std::string(40, '4') + "\u2026' is not a number"},
+        Invocation{"long_digits", Bond({"--market", "4", "--digits", std::string(50, '9')}), 2, "",
+                   "--digits: '" + std::string(40, '9') + "\u2026' is not a whole number from 0 to 30"},
+        Invocation{"cut_before_a_character_not_inside",
+                   Bond({"--market", std::string(39, '4') + "\u00e9\u00e9"}), 2, "",
+                   "--market: '" + std::string(39, '4') + "\u00e9\u2026' is not a number"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // 2^1400, about 2.6 x 10^421, is exact in an extended real and far beyond the double range;
 // maturing on the valuation date, the clean price is the par itself, printed in full.
 // Inputs stay within what the window can show, but results may overflow it: ten undiscounted

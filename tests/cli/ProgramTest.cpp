@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +171,64 @@ TEST_F(ProgramTest, SaysWhenTheOutputCannotBeWritten) {
       Run({"--csv", "-"}, "par,coupon,frequency,maturity,market\n1000,5.25,2,8/1/30,4.68\n", "/dev/full");
   EXPECT_EQ(file.status, 1);
   EXPECT_EQ(file.err, "parvion-price: cannot write the output\n");
+}
+
+// Help and version are output too: a full disk is reported, not passed over.
+TEST_F(ProgramTest, SaysWhenHelpOrVersionCannotBeWritten) {
+  for (const char* option : {"--help", "--version"}) {
+    const Outcome run = Run({option}, "", "/dev/full");
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.err, "parvion-price: cannot write the output\n") << option;
+  }
+}
+
+// Rows written into a pipe one at a time are each answered before the next is sent, as a
+// program that feeds parvion-price and reads its answers needs.
+TEST_F(ProgramTest, AnswersEachRowFromAPipeAsItArrives) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  std::vector<std::string> args{PARVION_PRICE, "--csv", "-", "--as-of", "1/1/25"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(input[0]);
+  close(output[1]);
+
+  std::string received;
+  // Reads until `line` has arrived, for at most 30 seconds.
+  const auto awaitLine = [&](const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received.find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{output[0], POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(output[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return received.find(line) != std::string::npos;
+  };
+  const auto send = [&](const std::string& text) {
+    ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  send("id,par,coupon,frequency,maturity,market\nA,1000,5.25,2,8/1/30,4.68\n");
+  EXPECT_TRUE(awaitLine("A,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n")) << received;
+  send("B,1000,0,0,8/1/30,4.68\r\n");
+  EXPECT_TRUE(awaitLine("B,1000,0,0,8/1/30,4.68,775.35,0.00,775.35,\n")) << received;
+  close(input[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(output[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
