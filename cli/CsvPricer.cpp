@@ -134,7 +134,7 @@ class CsvPricer {
         Row();
       }
     }
-    summary_.ReadFailed = !reader_.ReadFailure().empty();
+    summary_.ReadFailure = reader_.ReadFailure();
     Flush();
     return summary_;
   }

@@ -23,7 +23,7 @@ struct CsvSummary {
   std::int64_t Rows = 0;        // data rows read, good and bad
   std::int64_t FailedRows = 0;  // rows whose error column is filled
   bool Stopped = false;         // the header was unusable
-  bool ReadFailed = false;      // the input could not be read to its end
+  std::string ReadFailure;      // why the input could not be read to its end, if it could not
   bool OutputFailed = false;    // writing stopped the run
 };
 

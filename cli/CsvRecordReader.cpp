@@ -1,7 +1,7 @@
 #include "CsvRecordReader.h"
 
 #include <algorithm>
-#include <exception>
+#include <system_error>
 #include <utility>
 
 #include "MessageText.h"
@@ -55,8 +55,9 @@ void CsvRecordReader::ReadMore() {
   std::streamsize got = 0;
   try {
     got = in_.rdbuf()->sgetn(buffer_.data() + held, static_cast<std::streamsize>(wanted));
-  } catch (const std::exception&) {
-    readFailure_ = "the input could not be read";
+  } catch (const std::system_error& e) {
+    // A file's buffer and the standard input's both throw the system's error.
+    readFailure_ = e.code().message();
   }
   got = std::max<std::streamsize>(got, 0);
   buffer_.resize(held + static_cast<std::size_t>(got));

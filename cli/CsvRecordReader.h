@@ -33,7 +33,7 @@ class CsvRecordReader {
   bool Next(CsvRecord& record);
   // The width every record should have: a record spanning lines with another is a fault of quoting.
   void ExpectWidth(std::size_t fields) { width_ = fields; }
-  // Why the input could not be read, or empty.
+  // Why the input could not be read to its end, or empty.
   const std::string& ReadFailure() const { return readFailure_; }
 
  private:

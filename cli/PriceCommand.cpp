@@ -230,9 +230,9 @@ int PriceFile(const std::string& path, std::istream& standardInput, const CsvSet
     err << Program << ": cannot write the output\n";
     return ExitNoResult;
   }
-  if (summary.ReadFailed) {
-    err << Program << ": cannot read " << (path == "-" ? "standard input" : "'" + path + "'")
-        << " to its end\n";
+  if (!summary.ReadFailure.empty()) {
+    err << Program << ": cannot read " << (path == "-" ? "standard input" : "'" + path + "'") << ": "
+        << summary.ReadFailure << '\n';
     return ExitNoResult;
   }
   return summary.Stopped || summary.FailedRows > 0 ? ExitNoResult : ExitSuccess;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CsvPricer.h"
@@ -430,6 +433,36 @@ INSTANTIATE_TEST_SUITE_P(
             "parvion-price: --columns: frequency: the header has no such column\nRun 'parvion-price --help' "
             "for the options.\n"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Input that gives its text, then fails as a failing disk does.
+class FailingInput : public std::streambuf {
+ public:
+  explicit FailingInput(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  std::streamsize xsgetn(char* data, std::streamsize size) override {
+    if (given_ == text_.size()) throw std::system_error(EIO, std::generic_category(), "read");
+    const std::size_t count = std::min(text_.size() - given_, static_cast<std::size_t>(size));
+    text_.copy(data, count, given_);
+    given_ += count;
+    return static_cast<std::streamsize>(count);
+  }
+
+ private:
+  std::string text_;
+  std::size_t given_ = 0;
+};
+
+TEST(PriceCsv, SaysWhenTheInputFailsPartWay) {
+  FailingInput failing(Header + WorkedRow + "\n");
+  std::istream in(&failing);
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::vector<const char*> argv{"parvion-price", "--csv", "-"};
+  EXPECT_EQ(RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, FixedClock()), 1);
+  EXPECT_EQ(out.str(), Priced + WorkedRow + WorkedResults + "\n");
+  EXPECT_EQ(err.str(), "parvion-price: cannot read standard input: Input/output error\n");
+}
 
 // An input far larger than the reader's buffer, every row of it written, in order.
 TEST(PriceCsv, StreamsInputsLargerThanItsBuffers) {
