@@ -320,8 +320,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == BoxEdit(Box::CleanPrice)) result = values.CleanPrice;
   if (watched == BoxEdit(Box::AccruedInterest)) result = values.AccruedInterest;
   QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                     QString::fromStdString(parvion::FormatFixed(result, 2)),
-                     static_cast<QWidget*>(watched));
+                     QString::fromStdString(parvion::FormatFixed(result, 2)), static_cast<QWidget*>(watched));
   return true;
 }
 
