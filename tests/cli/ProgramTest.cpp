@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -194,9 +195,8 @@ TEST_F(ProgramTest, AnswersEachRowFromAPipeAsItArrives) {
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   std::vector<std::string> args{PARVION_PRICE, "--csv", "-", "--as-of", "1/1/25"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), argv.begin(), [](std::string& arg) { return arg.data(); });
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);

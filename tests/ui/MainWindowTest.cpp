@@ -417,8 +417,9 @@ class MainWindowTest : public QObject {
                                         market.toStdString(),
                                         "--as-of",
                                         "1/1/2025"};
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::vector<const char*> argv(args.size());
+    std::transform(args.begin(), args.end(), argv.begin(),
+                   [](const std::string& arg) { return arg.c_str(); });
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
