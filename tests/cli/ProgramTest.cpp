@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TemporaryFolder.h"
@@ -39,7 +41,7 @@ std::string Contents(const fs::path& path) {
 class ProgramTest : public testing::Test {
  protected:
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
-              const std::string& output = "") {
+              const std::string& output = "", const char* timeZone = nullptr) {
     std::ofstream(folder_ / "in", std::ios::binary) << input;
     const std::string in = (folder_ / "in").string();
     const std::string out = output.empty() ? (folder_ / "out").string() : output;
@@ -52,8 +54,16 @@ class ProgramTest : public testing::Test {
     std::vector<char*> argv{const_cast<char*>(PARVION_PRICE)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The test's own environment, with TZ replaced where one is given.
+    std::vector<char*> environment;
+    const std::string zone = timeZone ? std::string("TZ=") + timeZone : std::string();
+    for (char** variable = environ; *variable; ++variable) {
+      if (!timeZone || std::string_view(*variable).substr(0, 3) != "TZ=") environment.push_back(*variable);
+    }
+    if (timeZone) environment.push_back(const_cast<char*>(zone.c_str()));
+    environment.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
     int status = 0;
@@ -107,6 +117,31 @@ TEST_F(ProgramTest, ValuesAsOfTodayByDefault) {
   if (today() != before) GTEST_SKIP() << "the date changed while the program ran";
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "clean 1000.00\naccrued 26.25\ndirty 1026.25\n");
+}
+
+// Without --as-of the valuation date is today where TZ says the program is: 25 hours apart,
+// Kiritimati's today is always a later day than Pago Pago's.
+TEST_F(ProgramTest, ValuesAsOfTodayInTheLocalTimeZone) {
+  const std::vector<std::string> maturedLongAgo{"--par", "1000",       "--coupon", "5",        "--frequency",
+                                                "2",     "--maturity", "1/1/2000", "--market", "5"};
+  const auto valuationDate = [&](const char* zone) {
+    const Outcome run = Run(maturedLongAgo, "", "", zone);
+    EXPECT_EQ(run.status, 2) << run.err;
+    const std::string date = run.err.substr(run.err.find("valuation date ") + 15);
+    return date.substr(0, date.find('\n'));
+  };
+  const std::string east = valuationDate("Pacific/Kiritimati");
+  const std::string west = valuationDate("Pacific/Pago_Pago");
+  EXPECT_NE(east, west);
+  const auto serial = [](const std::string& date) {
+    unsigned month = 0;
+    unsigned day = 0;
+    int year = 0;
+    EXPECT_EQ(std::sscanf(date.c_str(), "%u/%u/%d", &month, &day, &year), 3) << date;
+    return std::chrono::sys_days(std::chrono::year_month_day(
+        std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)));
+  };
+  EXPECT_GT(serial(east), serial(west)) << east << " in Kiritimati, " << west << " in Pago Pago";
 }
 
 TEST_F(ProgramTest, UsageErrorsExitWithTwo) {
