@@ -4,6 +4,7 @@
 
 #include "DateInput.h"
 #include "DateText.h"
+#include "MessageText.h"
 #include "NumberText.h"
 #include "RateSolver.h"
 
@@ -11,18 +12,25 @@ namespace parvion {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 // A reading that failed says why; the caller knows which field it was.
 struct Reading {
   long double Value = 0;
   std::string Failure;
 };
 
+// The window reads ".", "e5" and "+.e+7" as 0; here a number needs a digit before its exponent.
+bool HasMantissaDigit(std::string_view text) {
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') return true;
+    if (c == 'e' || c == 'E') return false;
+  }
+  return false;
+}
+
 Reading ReadReal(std::string_view text) {
   if (text.empty()) return {0, "no value given"};
   const RealParse parsed = ParseReal(text);
-  if (parsed.ErrorPos != 0) return {0, Quoted(text) + " is not a number"};
+  if (parsed.ErrorPos != 0 || !HasMantissaDigit(text)) return {0, Quoted(text) + " is not a number"};
   return {parsed.Value, {}};
 }
 
@@ -85,8 +93,9 @@ Answer Evaluate(const BondTexts& texts, Quote quote, const RunDates& dates) {
   if (!given.Failure.empty()) return Failure(Field::Quote, given.Failure);
 
   if (bond.MaturityDate < bond.ValuationDate) {
-    return Failure(Field::Maturity, Quoted(texts.Maturity) + " is before the valuation date " +
-                                        FormatDate(bond.ValuationDate));
+    // Four-digit years show the century that a two-digit year was given.
+    return Failure(Field::Maturity, Quoted(texts.Maturity) + " is " + FormatFullDate(bond.MaturityDate) +
+                                        ", before the valuation date " + FormatFullDate(bond.ValuationDate));
   }
 
   Answer answer;

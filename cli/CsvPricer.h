@@ -4,6 +4,8 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "BondRequest.h"
 
@@ -12,19 +14,29 @@ namespace parvion {
 struct CsvSettings {
   RunDates Dates;
   std::optional<int> Digits;  // decimals of the results; 2 for prices and 6 for rates when not given
+  // The names of the input's columns when it has no header row; empty: its first row names them.
+  std::vector<std::string> Columns;
+  bool WriteHeader = true;  // false: the output starts with the first row
 };
 
 struct CsvSummary {
   std::int64_t Rows = 0;        // data rows read, good and bad
   std::int64_t FailedRows = 0;  // rows whose error column is filled
-  bool Stopped = false;         // the header or the input itself was unusable
+  bool Stopped = false;         // the header was unusable
+  std::string ReadFailure;      // why the input could not be read to its end, if it could not
   bool OutputFailed = false;    // writing stopped the run
 };
 
-// Streams an RFC 4180 file of bonds from `in` to `out`: every input column as read, then
-// clean,accrued,dirty (when the header names a market column) or market (when it names clean
-// or dirty), then error. Each bad row is kept, its error column filled and a line
-// "line N: column: reason" written to `errors`. Memory stays the same however long the input.
+// What keeps a header's names from describing bonds, each as "name: reason"; none when they do.
+std::vector<std::string> HeaderProblems(const std::vector<std::string>& names);
+
+// Streams an RFC 4180 file of bonds from `in` to `out`. The header names the inputs: par, coupon,
+// frequency, maturity, optionally as_of, and market (the prices are wanted) or, without market,
+// clean or dirty (the market rate is wanted). The results clean, accrued and dirty (or market)
+// and error replace the columns of those names where the header has them, and follow the other
+// columns where it does not; every other column passes through. Each bad row is kept, its error
+// column filled and a line "line N: column: reason" written to `errors`. Memory stays the same
+// however long the input.
 CsvSummary PriceCsv(std::istream& in, std::ostream& out, std::ostream& errors, const CsvSettings& settings);
 
 }  // namespace parvion

@@ -7,11 +7,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "BondRequest.h"
 #include "CsvPricer.h"
 #include "DateInput.h"
 #include "FixedText.h"
+#include "MessageText.h"
 #include "NumberText.h"
 
 namespace parvion {
@@ -22,50 +25,111 @@ constexpr const char* Program = "parvion-price";
 
 // Every option is read as text: the program's own readers decide what a number or a date is.
 struct OptionTexts {
-  std::optional<std::string> Par, Coupon, Frequency, Maturity, Market, Clean, Dirty, AsOf, Digits, Csv;
+  std::optional<std::string> Par, Coupon, Frequency, Maturity, Market, Clean, Dirty, Csv, Columns, NoHeader,
+      AsOf, Digits;
 };
 
-void AddOptions(CLI::App& app, OptionTexts& texts) {
-  // option_text in place of type_name: the help shows the value's kind without the exclusions.
-  const auto add = [&app](const char* name, std::optional<std::string>& text, const char* kind,
-                          const char* group, const char* description) {
-    return app.add_option(name, text, description)->option_text(kind)->group(group);
-  };
-  const char* bond = "The bond";
-  const char* quote = "One of";
-  const char* options = "Options";
-  CLI::Option* par = add("--par", texts.Par, "DOLLARS", bond, "Par value in dollars, 0 or more");
-  CLI::Option* coupon =
-      add("--coupon", texts.Coupon, "PERCENT", bond, "Coupon rate in percent per year, 0 to 100");
-  CLI::Option* frequency = add("--frequency", texts.Frequency, "N", bond,
-                               "Coupon payments per year, 0 to 12 (0: a zero-coupon bond)");
-  CLI::Option* maturity =
-      add("--maturity", texts.Maturity, "DATE", bond, "Maturity date: m/d/yy, m/d/yyyy, m/d or yyyy-mm-dd");
-  CLI::Option* market =
-      add("--market", texts.Market, "PERCENT", quote, "Market rate in percent, 0 to 100: the prices");
-  CLI::Option* clean =
-      add("--clean", texts.Clean, "DOLLARS", quote, "Clean price in dollars: the market rate that gives it");
-  CLI::Option* dirty =
-      add("--dirty", texts.Dirty, "DOLLARS", quote, "Dirty price in dollars: the market rate that gives it");
-  CLI::Option* csv = add("--csv", texts.Csv, "FILE", options,
-                         "Price (or solve) every row of a CSV file instead; - reads standard input");
-  add("--as-of", texts.AsOf, "DATE", options, "Valuation date (default: today)");
-  add("--digits", texts.Digits, "N", options,
-      "Decimals printed, 0 to 30 (default: 2; for the market rate 6)");
-  market->excludes(clean, dirty);
-  clean->excludes(dirty);
-  for (CLI::Option* bondOption : {par, coupon, frequency, maturity, market, clean, dirty})
-    csv->excludes(bondOption);
-}
+struct OptionSpec {
+  const char* Name;
+  std::optional<std::string> OptionTexts::*Text;
+  const char* Kind;  // what the value is; none for an option that takes no value
+  const char* Group;
+  const char* Description;
+};
+
+constexpr const char* BondGroup = "The bond";
+constexpr const char* QuoteGroup = "One of";
+constexpr const char* BatchGroup = "A CSV file";
+constexpr const char* OtherGroup = "Options";
+
+// The options, in the order of the help.
+constexpr OptionSpec Options[] = {
+    {"--par", &OptionTexts::Par, "DOLLARS", BondGroup, "Par value in dollars, 0 or more"},
+    {"--coupon", &OptionTexts::Coupon, "PERCENT", BondGroup, "Coupon rate in percent per year, 0 to 100"},
+    {"--frequency", &OptionTexts::Frequency, "N", BondGroup,
+     "Coupon payments per year, 0 to 12 (0: a zero-coupon bond)"},
+    {"--maturity", &OptionTexts::Maturity, "DATE", BondGroup,
+     "Maturity date: m/d/yy, m/d/yyyy, m/d or yyyy-mm-dd"},
+    {"--market", &OptionTexts::Market, "PERCENT", QuoteGroup, "Market rate in percent, 0 to 100: the prices"},
+    {"--clean", &OptionTexts::Clean, "DOLLARS", QuoteGroup,
+     "Clean price in dollars: the market rate that gives it"},
+    {"--dirty", &OptionTexts::Dirty, "DOLLARS", QuoteGroup,
+     "Dirty price in dollars: the market rate that gives it"},
+    {"--csv", &OptionTexts::Csv, "FILE", BatchGroup,
+     "Price (or solve) every row of a CSV file instead; - reads standard input"},
+    {"--columns", &OptionTexts::Columns, "NAMES", BatchGroup,
+     "The file has no header row: these comma-separated names are its columns"},
+    {"--no-header", &OptionTexts::NoHeader, nullptr, BatchGroup, "Leave the header row out of the output"},
+    {"--as-of", &OptionTexts::AsOf, "DATE", OtherGroup, "Valuation date (default: today)"},
+    {"--digits", &OptionTexts::Digits, "N", OtherGroup,
+     "Decimals printed, 0 to 30 (default: 2; for the market rate 6)"},
+};
 
 class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Each option collects every value it is given, and an option given no value collects none, so
+// that the program, not the library, says what is wrong in its own words.
+std::vector<std::vector<std::string>> AddOptions(CLI::App& app) {
+  std::vector<std::vector<std::string>> values(std::size(Options));
+  for (std::size_t i = 0; i < std::size(Options); ++i) {
+    const OptionSpec& spec = Options[i];
+    // option_text in place of type_name: the help shows the value's kind alone.
+    app.add_option(spec.Name, values[i], spec.Description)
+        ->expected(0, 1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->option_text(spec.Kind ? spec.Kind : " ")
+        ->group(spec.Group);
+  }
+  return values;
+}
+
+// What the library left for the program to judge: repeated and empty options, and arguments
+// that belong to no option.
+void ReadOptions(const CLI::App& app, const std::vector<std::vector<std::string>>& values,
+                 OptionTexts& texts) {
+  for (std::size_t i = 0; i < std::size(Options); ++i) {
+    const OptionSpec& spec = Options[i];
+    const std::size_t given = app.get_option(spec.Name)->count();
+    if (given == 0) continue;
+    if (given > 1) throw UsageError(std::string(spec.Name) + " is given more than once");
+    const bool hasValue = !values[i].empty() && !values[i].front().empty();
+    if (!spec.Kind && hasValue) throw UsageError(std::string(spec.Name) + " takes no value");
+    if (spec.Kind && !hasValue) throw UsageError(std::string(spec.Name) + " needs a value");
+    texts.*spec.Text = hasValue ? values[i].front() : std::string();
+  }
+  const std::vector<std::string> extra = app.remaining();
+  if (!extra.empty()) {
+    const std::string& first = extra.front();
+    if (first.size() > 1 && first.front() == '-') throw UsageError(Quoted(first) + " is not an option");
+    throw UsageError(Quoted(first) + " belongs to no option: each option takes one value");
+  }
+  const auto given = [](std::initializer_list<const std::optional<std::string>*> options) {
+    std::size_t count = 0;
+    for (const auto* option : options) count += option->has_value() ? 1 : 0;
+    return count;
+  };
+  if (given({&texts.Market, &texts.Clean, &texts.Dirty}) > 1)
+    throw UsageError("give only one of --market, --clean and --dirty");
+  if (texts.Csv) {
+    for (const OptionSpec& spec : Options) {
+      const bool ofOneBond = spec.Group == BondGroup || spec.Group == QuoteGroup;
+      if (ofOneBond && texts.*spec.Text) {
+        throw UsageError(std::string(spec.Name) + " cannot be given with --csv: the file holds the bonds");
+      }
+    }
+  } else {
+    if (texts.Columns) throw UsageError("--columns is for --csv");
+    if (texts.NoHeader) throw UsageError("--no-header is for --csv");
+  }
+}
+
 int ReadDigits(const std::string& text) {
   const IntegerParse parsed = ParseInteger(text);
   if (text.empty() || parsed.ErrorPos != 0 || parsed.Value < 0 || parsed.Value > MaxFixedDigits) {
-    throw UsageError("--digits: '" + text + "' is not a whole number from 0 to " +
+    throw UsageError("--digits: " + Quoted(text) + " is not a whole number from 0 to " +
                      std::to_string(MaxFixedDigits));
   }
   return parsed.Value;
@@ -75,7 +139,7 @@ RunDates ReadRunDates(const std::optional<std::string>& asOf, const Clock& clock
   RunDates dates{clock.Today(), clock.CurrentYear()};
   if (asOf) {
     const auto date = ReadDate(*asOf, dates.CurrentYear);
-    if (!date) throw UsageError("--as-of: '" + *asOf + "' is not a valid date");
+    if (!date) throw UsageError("--as-of: " + Quoted(*asOf) + " is not a valid date");
     dates.ValuationDate = *date;
   }
   return dates;
@@ -166,7 +230,34 @@ int PriceFile(const std::string& path, std::istream& standardInput, const CsvSet
     err << Program << ": cannot write the output\n";
     return ExitNoResult;
   }
+  if (!summary.ReadFailure.empty()) {
+    err << Program << ": cannot read " << (path == "-" ? "standard input" : "'" + path + "'") << ": "
+        << summary.ReadFailure << '\n';
+    return ExitNoResult;
+  }
   return summary.Stopped || summary.FailedRows > 0 ? ExitNoResult : ExitSuccess;
+}
+
+// The names of --columns, between its commas, as a header row would give them.
+std::vector<std::string> ReadColumns(const std::string& text) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    names.push_back(text.substr(at, comma - at));
+    if (comma == text.size()) break;
+    at = comma + 1;
+  }
+  const std::vector<std::string> problems = HeaderProblems(names);
+  if (!problems.empty()) throw UsageError("--columns: " + problems.front());
+  return names;
+}
+
+// Help and version text, which a full disk must not lose silently either.
+int Answered(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return ExitSuccess;
+  err << Program << ": cannot write the output\n";
+  return ExitNoResult;
 }
 
 }  // namespace
@@ -181,29 +272,37 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
       "  parvion-price --csv bonds.csv > priced.csv",
       Program);
   OptionTexts texts;
-  AddOptions(app, texts);
+  const std::vector<std::vector<std::string>> values = AddOptions(app);
   app.set_version_flag("--version", std::string(Program) + " " + PARVION_VERSION,
                        "Print the version and exit");
+  app.allow_extras();
   app.footer(
       "Exit status: 0 when every result was given; 1 when a result could not be given (a bad CSV row, a "
-      "price "
-      "that no market rate gives, unreadable input); 2 for a usage error.\nSee parvion-price(1) for the "
-      "method "
-      "and the CSV columns.");
-  app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return std::string(Program) + ": " + e.what() + "\nRun '" + Program + " --help' for the options.\n";
-  });
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, out, err);
-    return status == 0 ? ExitSuccess : ExitUsage;
-  }
+      "price that no market rate gives, unreadable input, output that could not be written); 2 for a usage "
+      "error.\nSee parvion-price(1) for the method and the CSV columns.");
 
   try {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+      out << app.help();
+      return Answered(out, err);
+    } catch (const CLI::CallForVersion&) {
+      out << app.version() << '\n';
+      return Answered(out, err);
+    } catch (const CLI::ParseError& e) {
+      // Not met with these options, which leave every judgement to the program; kept for safety.
+      throw UsageError("the options cannot be read: " + std::string(e.what()));
+    }
+    ReadOptions(app, values, texts);
     const RunDates dates = ReadRunDates(texts.AsOf, clock);
     const std::optional<int> digits = texts.Digits ? std::optional(ReadDigits(*texts.Digits)) : std::nullopt;
-    if (texts.Csv) return PriceFile(*texts.Csv, in, CsvSettings{dates, digits}, out, err);
+    if (texts.Csv) {
+      const CsvSettings settings{dates, digits,
+                                 texts.Columns ? ReadColumns(*texts.Columns) : std::vector<std::string>{},
+                                 !texts.NoHeader};
+      return PriceFile(*texts.Csv, in, settings, out, err);
+    }
     if (!texts.Par && !texts.Coupon && !texts.Frequency && !texts.Maturity && !texts.Market && !texts.Clean &&
         !texts.Dirty) {
       throw UsageError(

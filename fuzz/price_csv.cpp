@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream out;
   std::ostringstream errors;
-  const CsvSummary summary = PriceCsv(in, out, errors, CsvSettings{{45658, 2025}, std::nullopt});
+  const CsvSummary summary = PriceCsv(in, out, errors, CsvSettings{{45658, 2025}, std::nullopt, {}, true});
   FUZZ_CHECK(summary.FailedRows >= 0 && summary.FailedRows <= summary.Rows);
   FUZZ_CHECK(!summary.OutputFailed);
   const std::string reports = errors.str();

@@ -15,8 +15,8 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "FixedText.h"
 #include "HomePage.h"
-#include "NumberText.h"
 #include "SettingsFile.h"
 #include "WindowIcon.h"
 #include "WindowPlacement.h"
@@ -324,8 +324,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == BoxEdit(Box::CleanPrice)) result = values.CleanPrice;
   if (watched == BoxEdit(Box::AccruedInterest)) result = values.AccruedInterest;
   QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                     QString::number(parvion::ToNearestDouble(result), 'f', 2),
-                     static_cast<QWidget*>(watched));
+                     QString::fromStdString(parvion::FormatFixed(result, 2)), static_cast<QWidget*>(watched));
   return true;
 }
 

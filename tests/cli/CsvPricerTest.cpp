@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CsvPricer.h"
@@ -165,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "4,1000,101,2,8/1/30,4.68,,,,coupon: '101' is outside 0 to 100\n"
                 "5,1000,5.25,13,8/1/30,4.68,,,,frequency: '13' is outside 0 to 12\n"
                 "6,1000,5.25,2,2/30/30,4.68,,,,maturity: '2/30/30' is not a valid date\n"
-                "7,1000,5.25,2,12/31/24,4.68,,,,maturity: '12/31/24' is before the valuation date 1/1/25\n"
+                "7,1000,5.25,2,12/31/24,4.68,,,,\"maturity: '12/31/24' is 12/31/2024, before the valuation "
+                "date 1/1/2025\"\n"
                 "8,1000,5.25,2,8/1/30,,,,,market: no value given\n"
                 "9,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n",
                 "line 3: par: '12a' is not a number\n"
@@ -173,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 5: coupon: '101' is outside 0 to 100\n"
                 "line 6: frequency: '13' is outside 0 to 12\n"
                 "line 7: maturity: '2/30/30' is not a valid date\n"
-                "line 8: maturity: '12/31/24' is before the valuation date 1/1/25\n"
+                "line 8: maturity: '12/31/24' is 12/31/2024, before the valuation date 1/1/2025\n"
                 "line 9: market: no value given\n"},
         CsvCase{"bad_as_of_of_a_row",
                 {},
@@ -206,9 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
             Header + WorkedRow + "\n1000,5.25,2,8/1/30,\"4.68\n",
             1,
             Priced + WorkedRow + WorkedResults +
-                "\n1000,5.25,2,8/1/30,\"4.68\n\",,,,market: the quoted field is not closed at the end of the "
-                "input\n",
-            "line 3: market: the quoted field is not closed at the end of the input\n"}),
+                "\n1000,5.25,2,8/1/30,\"\"\"4.68\",,,,market: the quote opened on line 3 is never closed\n",
+            "line 3: market: the quote opened on line 3 is never closed\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A header that does not name what a bond needs stops the run before any row: nothing is written.
@@ -227,12 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                             1,
                             "",
                             "line 1: market: the header has no market, clean or dirty column\n"},
-                    CsvCase{"rate_and_price",
+                    CsvCase{"clean_and_dirty_without_market",
                             {},
-                            "par,coupon,frequency,maturity,market,clean\n",
+                            "par,coupon,frequency,maturity,clean,dirty\n",
                             1,
                             "",
-                            "line 1: clean: only one of market, clean and dirty may be given\n"},
+                            "line 1: dirty: give one of clean and dirty, or a market column\n"},
+                    CsvCase{"a_result_column_twice",
+                            {},
+                            "par,coupon,frequency,maturity,market,error,Error\n",
+                            1,
+                            "",
+                            "line 1: Error: appears twice\n"},
                     CsvCase{"a_column_twice",
                             {},
                             "par,coupon,frequency,maturity,market,PAR\n",
@@ -240,6 +249,220 @@ INSTANTIATE_TEST_SUITE_P(
                             "",
                             "line 1: PAR: appears twice\n"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+const std::string Ids = "id,par,coupon,frequency,maturity,market\n";
+const std::string PricedIds = "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n";
+
+// A stray quote never merges lines: the line where it stands is kept with its error, and every
+// line after it is read as a row of its own.
+INSTANTIATE_TEST_SUITE_P(
+    StrayQuotes, CsvTest,
+    testing::Values(
+        CsvCase{"text_after_the_closing_quote",
+                {},
+                Ids + "\"A2\"x," + WorkedRow + "\nA3," + WorkedRow + "\n\"A4\"," + WorkedRow + "\n",
+                1,
+                PricedIds + "\"\"\"A2\"\"x\"," + WorkedRow +
+                    ",,,,\"id: text after the closing quote in '\"\"A2\"\"x'\"\n" + "A3," + WorkedRow +
+                    WorkedResults + "\nA4," + WorkedRow + WorkedResults + "\n",
+                "line 2: id: text after the closing quote in '\"A2\"x'\n"},
+        CsvCase{
+            "quote_never_closed_takes_no_later_line",
+            {},
+            Ids + "A2," + WorkedRow + "\n\"A3," + WorkedRow + "\nA4," + WorkedRow + "\nA5," + WorkedRow +
+                "\n",
+            1,
+            PricedIds + "A2," + WorkedRow + WorkedResults + "\n\"\"\"A3\"," + WorkedRow +
+                ",,,,id: the quote opened on line 3 is never closed; lines 4 to 5 are read as rows of their "
+                "own\nA4," +
+                WorkedRow + WorkedResults + "\nA5," + WorkedRow + WorkedResults + "\n",
+            "line 3: id: the quote opened on line 3 is never closed; lines 4 to 5 are read as rows of their "
+            "own\n"},
+        CsvCase{
+            "quote_closed_lines_later_before_other_text",
+            {},
+            Ids + "\"A2," + WorkedRow + "\nA3," + WorkedRow + "\n\"A4\"," + WorkedRow + "\n",
+            1,
+            PricedIds + "\"\"\"A2\"," + WorkedRow +
+                ",,,,id: the quote opened on line 2 closes on line 4 with text after it; lines 3 to 4 are "
+                "read as rows of their own\nA3," +
+                WorkedRow + WorkedResults + "\nA4," + WorkedRow + WorkedResults + "\n",
+            "line 2: id: the quote opened on line 2 closes on line 4 with text after it; lines 3 to 4 are "
+            "read as rows of their own\n"},
+        CsvCase{
+            "quote_closed_lines_later_in_a_row_of_the_wrong_width",
+            {},
+            Ids + "\"A2," + WorkedRow + "\nA3," + WorkedRow + "\nA4\",1000,5.25\n",
+            1,
+            PricedIds + "\"\"\"A2\"," + WorkedRow +
+                ",,,,id: the quote opened on line 2 closes on line 4 in a row of 3 fields where the header "
+                "has 6; lines 3 to 4 are read as rows of their own\nA3," +
+                WorkedRow + WorkedResults + "\n\"A4\"\"\",1000,5.25,,,,,,,3 fields where the header has 6\n",
+            "line 2: id: the quote opened on line 2 closes on line 4 in a row of 3 fields where the header "
+            "has 6; lines 3 to 4 are read as rows of their own\nline 4: 3 fields where the header has 6\n"},
+        CsvCase{"quote_inside_an_unquoted_field_is_text",
+                {},
+                Ids + "5\" pipe," + WorkedRow + "\n",
+                0,
+                PricedIds + "\"5\"\" pipe\"," + WorkedRow + WorkedResults + "\n",
+                ""},
+        CsvCase{"stray_quote_in_the_header_stops_the_run",
+                {},
+                "\"par\"x,coupon,frequency,maturity,market\n" + WorkedRow + "\n",
+                1,
+                "",
+                "line 1: text after the closing quote in '\"par\"x'\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A number needs a digit before its exponent: "." stands for a missing value in many files.
+INSTANTIATE_TEST_SUITE_P(
+    WholeNumbers, CsvTest,
+    testing::Values(CsvCase{"lone_point_exponent_or_signs",
+                            {},
+                            Header +
+                                ".,5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,e5\n1000,+.e+7,2,8/1/30,4.68\n",
+                            1,
+                            Priced + ".,5.25,2,8/1/30,4.68,,,,par: '.' is not a number\n" +
+                                "1000,5.25,2,8/1/30,e5,,,,market: 'e5' is not a number\n" +
+                                "1000,+.e+7,2,8/1/30,4.68,,,,coupon: '+.e+7' is not a number\n",
+                            "line 2: par: '.' is not a number\nline 3: market: 'e5' is not a number\n"
+                            "line 4: coupon: '+.e+7' is not a number\n"},
+                    CsvCase{"point_with_a_digit_on_either_side",
+                            {},
+                            Header + "1000.,5.25,2,8/1/30,4.68\n",
+                            0,
+                            Priced + "1000.,5.25,2,8/1/30,4.68" + WorkedResults + "\n",
+                            ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A message shows control characters as escapes and at most 40 characters of the text.
+const std::string Nul(1, '\0');
+INSTANTIATE_TEST_SUITE_P(
+    MessageTexts, CsvTest,
+    testing::Values(
+        CsvCase{"control_characters_escaped",
+                {},
+                Header + "10" + Nul + ",5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,4.68\t\x7f\n",
+                1,
+                Priced + "10" + Nul + ",5.25,2,8/1/30,4.68,,,,par: '10\\0' is not a number\n" +
+                    "1000,5.25,2,8/1/30,4.68\t\x7f,,,,market: '4.68\\t\\x7f' is not a number\n",
+                "line 2: par: '10\\0' is not a number\nline 3: market: '4.68\\t\\x7f' is not a number\n"},
+        CsvCase{"long_text_shortened",
+                {},
+                Header + std::string(1'000'000, '1') + "x,5.25,2,8/1/30,4.68\n",
+                1,
+                Priced + std::string(1'000'000, '1') + "x,5.25,2,8/1/30,4.68,,,,par: '" +
+                    std::string(40, '1') + "\u2026' is not a number\n",
+                "line 2: par: '" + std::string(40, '1') + "\u2026' is not a number\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Where the header has a market column it is the input, whatever else the file holds, and the
+// columns of the results are written where they stand: a priced file can be priced again.
+INSTANTIATE_TEST_SUITE_P(
+    ResultColumns, CsvTest,
+    testing::Values(
+        CsvCase{"priced_file_priced_again",
+                {"--as-of", "2/1/25"},
+                PricedIds + "A1," + WorkedRow + WorkedResults +
+                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                1,
+                PricedIds + "A1," + WorkedRow +
+                    ",1025.15,0.27,1025.42,\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                "line 3: market: 'x' is not a number\n"},
+        CsvCase{"results_in_place_in_any_case_and_order",
+                {},
+                "Error,Dirty,par,coupon,frequency,maturity,market,note\nold,1,1000,5.25,2,8/1/30,4.68,n\n",
+                0,
+                "Error,Dirty,par,coupon,frequency,maturity,market,note,clean,accrued\n,1049.42,1000,5.25,2,8/"
+                "1/30,4.68,n,1027.36,22.06\n",
+                ""},
+        CsvCase{"solved_file_priced_at_its_market_rate",
+                {},
+                "par,coupon,frequency,maturity,clean,market,error\n1000,5.25,2,8/1/30,1,4.68,\n",
+                0,
+                "par,coupon,frequency,maturity,clean,market,error,accrued,dirty\n1000,5.25,2,8/1/"
+                "30,1027.36,4.68,,22.06,1049.42\n",
+                ""},
+        CsvCase{
+            "other_columns_named_like_results_pass_through_when_solving",
+            {},
+            "par,coupon,frequency,maturity,clean,accrued,error\n1000,5.25,2,8/1/30,1027.3606374260,own,old\n",
+            0,
+            "par,coupon,frequency,maturity,clean,accrued,error,market\n1000,5.25,2,8/1/"
+            "30,1027.3606374260,own,,4.680000\n",
+            ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// --columns names the columns of input without a header row, --no-header leaves the header
+// out: any chunk of a file is then priced alone.
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, CsvTest,
+    testing::Values(
+        CsvCase{
+            "columns_and_no_header",
+            {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header"},
+            "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
+            1,
+            "A1," + WorkedRow + WorkedResults + "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+            "line 2: market: 'x' is not a number\n"},
+        CsvCase{"columns_give_the_header",
+                {"--columns", "id,par,coupon,frequency,maturity,market"},
+                "A1," + WorkedRow + "\r\n",
+                0,
+                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\nA1," + WorkedRow +
+                    WorkedResults + "\r\n",
+                ""},
+        CsvCase{"columns_of_an_empty_chunk",
+                {"--columns", "par,coupon,frequency,maturity,market"},
+                "",
+                0,
+                "",
+                ""},
+        CsvCase{"no_header_drops_the_input_header",
+                {"--no-header"},
+                Header + WorkedRow + "\n",
+                0,
+                WorkedRow + WorkedResults + "\n",
+                ""},
+        CsvCase{
+            "columns_that_describe_no_bond",
+            {"--columns", "par,coupon,maturity"},
+            WorkedRow + "\n",
+            2,
+            "",
+            "parvion-price: --columns: frequency: the header has no such column\nRun 'parvion-price --help' "
+            "for the options.\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Input that gives its text, then fails as a failing disk does.
+class FailingInput : public std::streambuf {
+ public:
+  explicit FailingInput(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  std::streamsize xsgetn(char* data, std::streamsize size) override {
+    if (given_ == text_.size()) throw std::system_error(EIO, std::generic_category(), "read");
+    const std::size_t count = std::min(text_.size() - given_, static_cast<std::size_t>(size));
+    text_.copy(data, count, given_);
+    given_ += count;
+    return static_cast<std::streamsize>(count);
+  }
+
+ private:
+  std::string text_;
+  std::size_t given_ = 0;
+};
+
+TEST(PriceCsv, SaysWhenTheInputFailsPartWay) {
+  FailingInput failing(Header + WorkedRow + "\n");
+  std::istream in(&failing);
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::vector<const char*> argv{"parvion-price", "--csv", "-"};
+  EXPECT_EQ(RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, FixedClock()), 1);
+  EXPECT_EQ(out.str(), Priced + WorkedRow + WorkedResults + "\n");
+  EXPECT_EQ(err.str(), "parvion-price: cannot read standard input: Input/output error\n");
+}
 
 // An input far larger than the reader's buffer, every row of it written, in order.
 TEST(PriceCsv, StreamsInputsLargerThanItsBuffers) {
@@ -253,7 +476,7 @@ TEST(PriceCsv, StreamsInputsLargerThanItsBuffers) {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
-  const CsvSummary summary = PriceCsv(in, out, err, CsvSettings{{45658, 2025}, std::nullopt});
+  const CsvSummary summary = PriceCsv(in, out, err, CsvSettings{{45658, 2025}, std::nullopt, {}, true});
   EXPECT_EQ(summary.Rows, 20000);
   EXPECT_EQ(summary.FailedRows, 0);
   EXPECT_EQ(out.str(), expected);

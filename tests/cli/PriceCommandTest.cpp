@@ -154,13 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"maturity_iso_not_a_day", Bond({"--market", "4"}, "2", "2030-02-30"), 2, "",
                    "--maturity: '2030-02-30' is not a valid date"},
         Invocation{"maturity_before_valuation", Bond({"--market", "4"}, "2", "12/31/24"), 2, "",
-                   "--maturity: '12/31/24' is before the valuation date 1/1/25"},
+                   "--maturity: '12/31/24' is 12/31/2024, before the valuation date 1/1/2025"},
         Invocation{"maturity_before_as_of", Bond({"--market", "4", "--as-of", "9/1/30"}), 2, "",
-                   "--maturity: '8/1/30' is before the valuation date 9/1/30"},
+                   "--maturity: '8/1/30' is 8/1/2030, before the valuation date 9/1/2030"},
         Invocation{"market_above_100", Bond({"--market", "101"}), 2, "",
                    "--market: '101' is outside 0 to 100"},
         Invocation{"market_negative", Bond({"--market", "-1"}), 2, "", "--market: '-1' is outside 0 to 100"},
-        Invocation{"market_empty", Bond({"--market", ""}), 2, "", "--market: no value given"},
+        Invocation{"market_empty", Bond({"--market", ""}), 2, "", "--market needs a value"},
         Invocation{"clean_not_a_number", Bond({"--clean", "abc"}), 2, "", "--clean: 'abc' is not a number"},
         Invocation{"as_of_not_a_date", Bond({"--market", "4", "--as-of", "yesterday"}), 2, "",
                    "--as-of: 'yesterday' is not a valid date"},
@@ -176,12 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"missing_rate_or_price", Bond({}), 2, "",
                    "one of --market, --clean and --dirty is needed"},
         Invocation{"market_and_clean", Bond({"--market", "4", "--clean", "1000"}), 2, "",
-                   "--market excludes --clean"},
-        Invocation{"bond_and_csv", Bond({"--market", "4", "--csv", "-"}), 2, "", "--par excludes --csv"},
+                   "give only one of --market, --clean and --dirty"},
+        Invocation{"bond_and_csv", Bond({"--market", "4", "--csv", "-"}), 2, "",
+                   "--par cannot be given with --csv: the file holds the bonds"},
         Invocation{"option_twice", Bond({"--market", "4", "--market", "5"}), 2, "",
-                   "--market: At Most 1 required but received 2"},
+                   "--market is given more than once"},
         Invocation{"unknown_option", Bond({"--market", "4", "--yield", "5"}), 2, "",
-                   "The following arguments were not expected: 5 --yield"},
+                   "'--yield' is not an option"},
         Invocation{
             "nothing",
             {},
@@ -189,6 +190,68 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "give a bond (--par, --coupon, --frequency, --maturity and one of --market, --clean, --dirty) "
             "or --csv FILE"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Each message in the program's own words, naming the option.
+INSTANTIATE_TEST_SUITE_P(
+    OwnWords, PriceCommandTest,
+    testing::Values(
+        Invocation{"value_missing_before_an_option", Bond({"--market", "--digits", "3"}), 2, "",
+                   "--market needs a value"},
+        Invocation{"value_missing_at_the_end", Bond({"--digits", "3", "--market"}), 2, "",
+                   "--market needs a value"},
+        Invocation{"value_empty_after_equals", Bond({"--market="}), 2, "", "--market needs a value"},
+        Invocation{"second_value", Bond({"--market", "4", "5"}), 2, "",
+                   "'5' belongs to no option: each option takes one value"},
+        Invocation{"misspelt_option", Bond({"--mark", "4"}), 2, "", "'--mark' is not an option"},
+        Invocation{"option_given_twice_by_equals", Bond({"--market=4", "--market=5"}), 2, "",
+                   "--market is given more than once"},
+        Invocation{
+            "flag_with_a_value", {"--csv", "-", "--no-header=yes"}, 2, "", "--no-header takes no value"},
+        Invocation{"columns_without_csv", Bond({"--market", "4", "--columns", "par"}), 2, "",
+                   "--columns is for --csv"},
+        Invocation{"no_header_without_csv", Bond({"--market", "4", "--no-header"}), 2, "",
+                   "--no-header is for --csv"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A number needs a digit before its exponent; the window alone reads "." as 0.
+INSTANTIATE_TEST_SUITE_P(
+    WholeNumbers, PriceCommandTest,
+    testing::Values(
+        Invocation{"lone_point", Bond({"--market", "4"}, "2", "8/1/30", "."), 2, "",
+                   "--par: '.' is not a number"},
+        Invocation{"lone_exponent", Bond({"--market", "e5"}), 2, "", "--market: 'e5' is not a number"},
+        Invocation{"signs_point_and_exponent", Bond({"--market", "4"}, "2", "8/1/30", "1000", "+.e+7"), 2, "",
+                   "--coupon: '+.e+7' is not a number"},
+        Invocation{"price_of_a_lone_point", Bond({"--clean", "."}), 2, "", "--clean: '.' is not a number"},
+        Invocation{"point_after_digits", Bond({"--market", "4.68"}, "2", "8/1/30", "1000."), 0, Worked, ""},
+        Invocation{"point_before_digits", Bond({"--market", ".468e1"}), 0, Worked, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Dates in messages show the year in full, and so the century a two-digit year was given.
+INSTANTIATE_TEST_SUITE_P(
+    FullYears, PriceCommandTest,
+    testing::Values(Invocation{"two_digit_year_in_the_last_century", Bond({"--market", "4"}, "2", "1/1/76"),
+                               2, "", "--maturity: '1/1/76' is 1/1/1976, before the valuation date 1/1/2025"},
+                    Invocation{"last_day_of_the_calendar", Bond({"--market", "4", "--as-of", "12/31/9999"}),
+                               2, "",
+                               "--maturity: '8/1/30' is 8/1/2030, before the valuation date 12/31/9999"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Texts in messages: control characters as escapes, at most 40 characters, then "…".
+INSTANTIATE_TEST_SUITE_P(
+    MessageTexts, PriceCommandTest,
+    testing::Values(
+        Invocation{"tab", Bond({"--market", "4.68\t"}), 2, "", "--market: '4.68\\t' is not a number"},
+        Invocation{"line_end", Bond({"--market", "4", "--as-of", "1/1/25\r\n"}), 2, "",
+                   "--as-of: '1/1/25\\r\\n' is not a valid date"},
+        Invocation{"long_number", Bond({"--market", std::string(100000, '4') + "%"}), 2, "",
+                   "--market: '" + std::string(40, '4') + "\u2026' is not a number"},
+        Invocation{"long_digits", Bond({"--market", "4", "--digits", std::string(50, '9')}), 2, "",
+                   "--digits: '" + std::string(40, '9') + "\u2026' is not a whole number from 0 to 30"},
+        Invocation{"cut_before_a_character_not_inside",
+                   Bond({"--market", std::string(39, '4') + "\u00e9\u00e9"}), 2, "",
+                   "--market: '" + std::string(39, '4') + "\u00e9\u2026' is not a number"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // 2^1400, about 2.6 x 10^421, is exact in an extended real and far beyond the double range;

@@ -1,16 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TemporaryFolder.h"
@@ -37,7 +41,7 @@ std::string Contents(const fs::path& path) {
 class ProgramTest : public testing::Test {
  protected:
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
-              const std::string& output = "") {
+              const std::string& output = "", const char* timeZone = nullptr) {
     std::ofstream(folder_ / "in", std::ios::binary) << input;
     const std::string in = (folder_ / "in").string();
     const std::string out = output.empty() ? (folder_ / "out").string() : output;
@@ -50,8 +54,16 @@ class ProgramTest : public testing::Test {
     std::vector<char*> argv{const_cast<char*>(PARVION_PRICE)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The test's own environment, with TZ replaced where one is given.
+    std::vector<char*> environment;
+    const std::string zone = timeZone ? std::string("TZ=") + timeZone : std::string();
+    for (char** variable = environ; *variable; ++variable) {
+      if (!timeZone || std::string_view(*variable).substr(0, 3) != "TZ=") environment.push_back(*variable);
+    }
+    if (timeZone) environment.push_back(const_cast<char*>(zone.c_str()));
+    environment.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
     int status = 0;
@@ -105,6 +117,31 @@ TEST_F(ProgramTest, ValuesAsOfTodayByDefault) {
   if (today() != before) GTEST_SKIP() << "the date changed while the program ran";
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "clean 1000.00\naccrued 26.25\ndirty 1026.25\n");
+}
+
+// Without --as-of the valuation date is today where TZ says the program is: 25 hours apart,
+// Kiritimati's today is always a later day than Pago Pago's.
+TEST_F(ProgramTest, ValuesAsOfTodayInTheLocalTimeZone) {
+  const std::vector<std::string> maturedLongAgo{"--par", "1000",       "--coupon", "5",        "--frequency",
+                                                "2",     "--maturity", "1/1/2000", "--market", "5"};
+  const auto valuationDate = [&](const char* zone) {
+    const Outcome run = Run(maturedLongAgo, "", "", zone);
+    EXPECT_EQ(run.status, 2) << run.err;
+    const std::string date = run.err.substr(run.err.find("valuation date ") + 15);
+    return date.substr(0, date.find('\n'));
+  };
+  const std::string east = valuationDate("Pacific/Kiritimati");
+  const std::string west = valuationDate("Pacific/Pago_Pago");
+  EXPECT_NE(east, west);
+  const auto serial = [](const std::string& date) {
+    unsigned month = 0;
+    unsigned day = 0;
+    int year = 0;
+    EXPECT_EQ(std::sscanf(date.c_str(), "%u/%u/%d", &month, &day, &year), 3) << date;
+    return std::chrono::sys_days(std::chrono::year_month_day(
+        std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)));
+  };
+  EXPECT_GT(serial(east), serial(west)) << east << " in Kiritimati, " << west << " in Pago Pago";
 }
 
 TEST_F(ProgramTest, UsageErrorsExitWithTwo) {
@@ -170,6 +207,63 @@ TEST_F(ProgramTest, SaysWhenTheOutputCannotBeWritten) {
       Run({"--csv", "-"}, "par,coupon,frequency,maturity,market\n1000,5.25,2,8/1/30,4.68\n", "/dev/full");
   EXPECT_EQ(file.status, 1);
   EXPECT_EQ(file.err, "parvion-price: cannot write the output\n");
+}
+
+// Help and version are output too: a full disk is reported, not passed over.
+TEST_F(ProgramTest, SaysWhenHelpOrVersionCannotBeWritten) {
+  for (const char* option : {"--help", "--version"}) {
+    const Outcome run = Run({option}, "", "/dev/full");
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.err, "parvion-price: cannot write the output\n") << option;
+  }
+}
+
+// Rows written into a pipe one at a time are each answered before the next is sent, as a
+// program that feeds parvion-price and reads its answers needs.
+TEST_F(ProgramTest, AnswersEachRowFromAPipeAsItArrives) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  std::vector<std::string> args{PARVION_PRICE, "--csv", "-", "--as-of", "1/1/25"};
+  std::vector<char*> argv(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), argv.begin(), [](std::string& arg) { return arg.data(); });
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, PARVION_PRICE, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(input[0]);
+  close(output[1]);
+
+  std::string received;
+  // Reads until `line` has arrived, for at most 30 seconds.
+  const auto awaitLine = [&](const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received.find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{output[0], POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(output[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return received.find(line) != std::string::npos;
+  };
+  const auto send = [&](const std::string& text) {
+    ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  send("id,par,coupon,frequency,maturity,market\nA,1000,5.25,2,8/1/30,4.68\n");
+  EXPECT_TRUE(awaitLine("A,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n")) << received;
+  send("B,1000,0,0,8/1/30,4.68\r\n");
+  EXPECT_TRUE(awaitLine("B,1000,0,0,8/1/30,4.68,775.35,0.00,775.35,\n")) << received;
+  close(input[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(output[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,11 +19,15 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "FixedClock.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "NumberText.h"
+#include "PriceCommand.h"
 #include "SettingsFile.h"
 #include "Valuation.h"
 
@@ -338,6 +343,93 @@ class MainWindowTest : public QObject {
     TypeOver("parValueEdit", "2000");
     QApplication::sendEvent(clean, &event);
     QCOMPARE(QToolTip::text(), QString("2054.72"));
+  }
+
+  // The tooltips and parvion-price print the same unrounded results the same way, halves of a
+  // cent to the even cent. At a market rate of 0 with no coupon both prices are the par itself.
+  void resultTooltipsAgreeWithTheTool_data() {
+    QTest::addColumn<QString>("par");
+    QTest::addColumn<QString>("coupon");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("market");
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("half cent down to even") << "1000.125"
+                                            << "0"
+                                            << "2"
+                                            << "0"
+                                            << "1000.12";
+    QTest::newRow("half cent up to even") << "1000.375"
+                                          << "0"
+                                          << "2"
+                                          << "0"
+                                          << "1000.38";
+    QTest::newRow("zero-coupon half cent") << "0.625"
+                                           << "0"
+                                           << "0"
+                                           << "0"
+                                           << "0.62";
+    // The nearest double is the half itself: only the extended value tells which way it goes.
+    QTest::newRow("just below a half cent") << "1000.12499999999999"
+                                            << "0"
+                                            << "2"
+                                            << "0"
+                                            << "1000.12";
+    QTest::newRow("just above a half cent") << "1000.12500000000001"
+                                            << "0"
+                                            << "2"
+                                            << "0"
+                                            << "1000.13";
+    QTest::newRow("worked example") << "1000"
+                                    << "5.25"
+                                    << "2"
+                                    << "4.68"
+                                    << "1027.36";
+  }
+  void resultTooltipsAgreeWithTheTool() {
+    QFETCH(QString, par);
+    QFETCH(QString, coupon);
+    QFETCH(QString, frequency);
+    QFETCH(QString, market);
+    QFETCH(QString, clean);
+    Store(WorkedExampleFile);
+    Open();
+    TypeOver("parValueEdit", par);
+    TypeOver("couponRateEdit", coupon);
+    TypeOver("paymentFrequencyEdit", frequency);
+    TypeOver("marketRateEdit", market);
+    QStringList tooltips;
+    for (const char* name : {"cleanPriceEdit", "accruedInterestEdit", "dirtyPriceEdit"}) {
+      QLineEdit* box = Box(name);
+      QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(box, &event);
+      tooltips << QToolTip::text();
+    }
+    // The tool on the same bond, valued on the window's day (the fixed clock's 1 January 2025).
+    const std::vector<std::string> args{"parvion-price",
+                                        "--par",
+                                        par.toStdString(),
+                                        "--coupon",
+                                        coupon.toStdString(),
+                                        "--frequency",
+                                        frequency.toStdString(),
+                                        "--maturity",
+                                        "8/1/2030",
+                                        "--market",
+                                        market.toStdString(),
+                                        "--as-of",
+                                        "1/1/2025"};
+    std::vector<const char*> argv(args.size());
+    std::transform(args.begin(), args.end(), argv.begin(),
+                   [](const std::string& arg) { return arg.c_str(); });
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    QCOMPARE(parvion::RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, clock_), 0);
+    const QString printed = QString::fromStdString(out.str());
+    QCOMPARE(tooltips.join(' '), printed.split('\n', Qt::SkipEmptyParts)
+                                     .replaceInStrings(QRegularExpression("^[a-z]+ "), "")
+                                     .join(' '));
+    QCOMPARE(tooltips.front(), clean);
   }
 
   void boxesAreNamedByTheirLabels() {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace parvion {
+
+struct CsvRecord {
+  std::vector<std::string> Fields;  // the first Count hold this record; the rest is kept for reuse
+  std::size_t Count = 0;
+  std::int64_t Line = 0;  // where the record begins
+  bool EndsInCarriageReturn = false;
+  // A fault of quoting: then the fields are the record's first line cut at every comma, as
+  // written, and the lines after it are read as records of their own.
+  std::string QuoteFault;
+  std::size_t QuoteField = 0;  // the field whose quote is at fault
+};
+
+// Reads RFC 4180 records one at a time, skipping blank lines. Lines end in CR LF, LF or CR; a
+// quote inside an unquoted field is kept as text. No fault of quoting ever merges lines into
+// one record: a record whose quote is followed by other text, is never closed, or closes on a
+// later line in a record of the wrong width keeps its first line alone, with the fault said.
+// Input is read in chunks, and only when the records already read are used up; `beforeWaiting`
+// runs before each read, so that a caller on a pipe can deliver what it has first.
+class CsvRecordReader {
+ public:
+  CsvRecordReader(std::istream& in, std::function<void()> beforeWaiting);
+
+  // The next record; false at the end of the input or when it could not be read.
+  bool Next(CsvRecord& record);
+  // The width every record should have: a record spanning lines with another is a fault of quoting.
+  void ExpectWidth(std::size_t fields) { width_ = fields; }
+  // Why the input could not be read to its end, or empty.
+  const std::string& ReadFailure() const { return readFailure_; }
+
+ private:
+  enum class Scan { Record, Blank, NeedMore };
+  Scan ScanRecord(CsvRecord& record);
+  Scan KeepFirstLine(CsvRecord& record, std::string fault, std::size_t field);
+  std::size_t EndOfLine(std::size_t at) const;
+  std::size_t PastLineEnd(std::size_t at, CsvRecord* record);
+  void ReadMore();
+
+  std::istream& in_;
+  std::function<void()> beforeWaiting_;
+  std::string buffer_;
+  std::size_t start_ = 0;  // where the next record begins in buffer_
+  bool ended_ = false;
+  bool skipLineFeed_ = false;  // the last record ended in CR at the end of what was read
+  std::int64_t line_ = 1;      // the line at start_
+  std::size_t width_ = 0;
+  std::string readFailure_;
+};
+
+}  // namespace parvion
