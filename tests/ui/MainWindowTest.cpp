@@ -315,10 +315,18 @@ class MainWindowTest : public QObject {
 
   void menuBarHoldsTheThreeCommands() {
     Open();
+    // Shown as designed, each with its own Alt+letter.
     QStringList captions;
-    for (QAction* action : window_->menuBar()->actions()) captions << action->text();
-    QCOMPARE(captions, QStringList({"File", "Help", "Wemlo Home Page"}));
-    QCOMPARE(window_->findChild<QAction*>("exitAction")->text(), QString("Exit"));
+    QList<QKeySequence> mnemonics;
+    QList<QAction*> actions = window_->menuBar()->actions();
+    actions << window_->findChild<QAction*>("exitAction");
+    for (QAction* action : actions) {
+      captions << QString(action->text()).remove('&');
+      mnemonics << QKeySequence::mnemonic(action->text());
+    }
+    QCOMPARE(captions, QStringList({"File", "Help", "Wemlo Home Page", "Exit"}));
+    QCOMPARE(mnemonics, QList<QKeySequence>({QKeySequence("Alt+F"), QKeySequence("Alt+H"),
+                                             QKeySequence("Alt+W"), QKeySequence("Alt+X")}));
     QCOMPARE(window_->windowTitle(), QString("Wemlo"));
   }
 
