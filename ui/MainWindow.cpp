@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -14,10 +15,13 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 
 #include "AltLetterFilter.h"
 #include "HomePage.h"
+#include "MenuBarStyle.h"
 #include "NumberText.h"
+#include "ResultBoxAccessible.h"
 #include "SettingsFile.h"
 #include "WindowIcon.h"
 #include "WindowPlacement.h"
@@ -125,6 +129,9 @@ QLineEdit* MakeEdit(QWidget* parent, const BoxDesign& design) {
   QLabel* caption = MakeLabel(parent, QString(design.name) + "Label", design.caption, design.captionGeometry);
   auto* edit = new QLineEdit(design.designedText, parent);
   edit->setObjectName(QString(design.name) + "Edit");
+  // Before the name: naming tells assistive technology, which then keeps the box as it found it.
+  edit->setReadOnly(std::find(std::begin(parvion::InputBoxes), std::end(parvion::InputBoxes), design.box) ==
+                    std::end(parvion::InputBoxes));
   edit->setGeometry(design.geometry);
   edit->setFont(ArialBold(16));
   // The text colour is fixed with the background, so a dark desktop's light text never lands on white.
@@ -155,7 +162,12 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
     : QMainWindow(parent), session_(*this, settingsPath, clock) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");
+  static const bool resultBoxesReadOnly = (QAccessible::installFactory(ResultBoxAccessible::Create), true);
+  (void)resultBoxesReadOnly;
 
+  auto* menuBarStyle = new MenuBarStyle;
+  menuBarStyle->setParent(menuBar());
+  menuBar()->setStyle(menuBarStyle);
   // Alt with the underlined letter opens or runs each command from the keyboard.
   fileMenu_ = menuBar()->addMenu("&File");
   fileMenu_->setObjectName("fileMenu");
@@ -192,7 +204,6 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   SetColor(resultsPanel_, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
   for (const BoxDesign& design : ResultDesigns) {
     QLineEdit* result = MakeEdit(resultsPanel_, design);
-    result->setReadOnly(true);
     result->setFocusPolicy(Qt::StrongFocus);
     SetColor(result, QPalette::Base, QColor(0x00, 0xFF, 0xFF));
     SetColor(result, QPalette::Text, QColor(0x00, 0x00, 0xFF));
