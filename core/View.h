@@ -27,7 +27,6 @@ enum class BoxColor { White, Red };
 struct WindowPosition {
   int Top = 0;
   int Left = 0;
-  friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
 };
 
 constexpr std::string_view ToString(Box box) {

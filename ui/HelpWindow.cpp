@@ -20,8 +20,8 @@ QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* ob
 
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), instructions_(new QPlainTextEdit(this)) {
-  static const bool accessibleAsWindow = (QAccessible::installFactory(HelpWindowAccessible), true);
-  (void)accessibleAsWindow;
+  [[maybe_unused]] static const bool accessibleAsWindow =
+      (QAccessible::installFactory(HelpWindowAccessible), true);
   setObjectName("helpWindow");
   setWindowTitle("Wemlo  Help");
   setFixedSize(460, 700);

@@ -162,8 +162,8 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
     : QMainWindow(parent), session_(*this, settingsPath, clock) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");
-  static const bool resultBoxesReadOnly = (QAccessible::installFactory(ResultBoxAccessible::Create), true);
-  (void)resultBoxesReadOnly;
+  [[maybe_unused]] static const bool resultBoxesReadOnly =
+      (QAccessible::installFactory(ResultBoxAccessible::Create), true);
 
   auto* menuBarStyle = new MenuBarStyle;
   menuBarStyle->setParent(menuBar());

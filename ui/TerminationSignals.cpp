@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cerrno>
@@ -64,7 +65,10 @@ void TerminationSignals::EndRun() {
   }
   received_ = true;
   // Shown or not: the calculator still starting up, under a box of its own, saves as well.
-  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+  // Guarded: a window that closing deletes takes none of the others with it unseen.
+  for (const QPointer<QWidget> window : QApplication::topLevelWidgets()) {
+    if (window) window->close();
+  }
   // Ends every event loop running, a message box's too; none started after this runs at all.
   QCoreApplication::exit(0);
 }
