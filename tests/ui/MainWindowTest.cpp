@@ -324,7 +324,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer.shown.size(), browser ? 0 : 1);
     if (!browser) {
       QCOMPARE(answerer.shown[0].icon, QMessageBox::Warning);
-      QVERIFY2(answerer.shown[0].text.contains("https://www.wemlo.example/"), qPrintable(answerer.shown[0].text));
+      QVERIFY2(answerer.shown[0].text.contains("https://www.wemlo.example/"),
+               qPrintable(answerer.shown[0].text));
     }
   }
 
@@ -363,11 +364,14 @@ class MainWindowTest : public QObject {
     const QColor highlight = menuBar->palette().color(QPalette::Highlight);
     int highlighted = 0;
     for (int y = item.top(); y <= item.bottom(); ++y) {
-      for (int x = item.left(); x <= item.right(); ++x) highlighted += drawn.pixelColor(x, y) == highlight ? 1 : 0;
+      for (int x = item.left(); x <= item.right(); ++x)
+        highlighted += drawn.pixelColor(x, y) == highlight ? 1 : 0;
     }
     // Most of the item's area, the caption aside.
     QVERIFY2(highlighted > item.width() * item.height() / 2,
-             qPrintable(QString("%1 of %2 pixels in %3").arg(highlighted).arg(item.width() * item.height())
+             qPrintable(QString("%1 of %2 pixels in %3")
+                            .arg(highlighted)
+                            .arg(item.width() * item.height())
                             .arg(QApplication::style()->name())));
   }
 
