@@ -10,10 +10,10 @@
 int main(int argc, char* argv[]) {
   parvion::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
+  const TerminationSignals terminationSignals;
   MainWindow mainWindow;
   HelpWindow helpWindow;
   QObject::connect(&mainWindow, &MainWindow::helpRequested, &helpWindow, &HelpWindow::ShowHelp);
-  const TerminationSignals terminationSignals(mainWindow);
   FirstPaintExit firstPaint(&mainWindow);
   mainWindow.show();
   return application.exec();

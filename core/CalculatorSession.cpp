@@ -73,8 +73,11 @@ void CalculatorSession::SaveSettings() {
   // loaded); padded beyond what its line holds, it is stored as plainly as it can be written.
   if (values_.MaturityText.size() > MaturityTextLength)
     values_.MaturityText = FormatFullDate(values_.MaturityDate);
+  // Where the platform keeps window positions to itself, the stored one stands for the next start.
+  const WindowPosition position =
+      view_.Position().value_or(WindowPosition{values_.WindowTop, values_.WindowLeft});
   const SettingsRecord record{
-      view_.Top(),          view_.Left(),      values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
+      position.Top,         position.Left,     values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
       values_.MaturityText, values_.MarketRate};
   const SettingsWrite written = WriteSettings(settingsPath_, record);
   if (written.Failure) view_.ShowError(*written.Failure, written.Detail);
@@ -171,18 +174,25 @@ void CalculatorSession::MaturityDateChanged() {
   try {
     date = ParseDate(text, clock_.CurrentYear());
   } catch (const ConvertError&) {
-    view_.SetBoxColor(Box::MaturityDate, BoxColor::Red);
+    MarkDateUnusable("Unusable date: not a date in the form m/d/yy");
     return;
   }
   // A maturity in the past is unusable when typed (a stored one is used as it is).
   if (date < values_.ValuationDate) {
-    view_.SetBoxColor(Box::MaturityDate, BoxColor::Red);
+    MarkDateUnusable("Unusable date: it lies before today");
     return;
   }
   view_.SetBoxColor(Box::MaturityDate, BoxColor::White);
+  view_.SetBoxDescription(Box::MaturityDate, "");
   values_.MaturityDate = date;
   values_.MaturityText = text;
   Recalculate();
+}
+
+// Red for the eye, and said in words for a screen reader.
+void CalculatorSession::MarkDateUnusable(const std::string& reason) {
+  view_.SetBoxColor(Box::MaturityDate, BoxColor::Red);
+  view_.SetBoxDescription(Box::MaturityDate, reason);
 }
 
 void CalculatorSession::SetBox(Box box, const std::string& text) {

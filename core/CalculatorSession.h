@@ -53,6 +53,7 @@ class CalculatorSession {
   void LoadSettings();
   void Recalculate();
   void RealChange(Box box, long double& value, const char* warning);
+  void MarkDateUnusable(const std::string& reason);
 
   View& view_;
   std::string settingsPath_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ inline constexpr std::size_t BoxCount = 8;
 inline constexpr Box InputBoxes[] = {Box::ParValue, Box::CouponRate, Box::PaymentFrequency, Box::MaturityDate,
                                      Box::MarketRate};
 enum class BoxColor { White, Red };
+
+// A window's place on the desktop: its frame's top and left edges.
+struct WindowPosition {
+  int Top = 0;
+  int Left = 0;
+};
 
 constexpr std::string_view ToString(Box box) {
   switch (box) {
@@ -52,12 +59,14 @@ class View {
   virtual void SetBoxText(Box box, const std::string& text) = 0;  // replaces the text only; raises no event
   virtual void SelectAllText(Box box) = 0;
   virtual void SetBoxColor(Box box, BoxColor color) = 0;
+  // What assistive technology says about a box beyond its name and text; empty for nothing.
+  virtual void SetBoxDescription(Box box, const std::string& description) = 0;
   virtual void ShowWarning(const std::string& message) = 0;  // modal "Warning" box; returns when dismissed
   virtual void Beep() = 0;
   // The application's error display: the message, and which file and step failed (may be empty).
   virtual void ShowError(const std::string& message, const std::string& detail) = 0;
-  virtual int Top() const = 0;
-  virtual int Left() const = 0;
+  // Nothing where the platform can neither report nor set a window's position (Wayland).
+  virtual std::optional<WindowPosition> Position() const = 0;
   virtual void SetTop(int top) = 0;
   virtual void SetLeft(int left) = 0;
 };

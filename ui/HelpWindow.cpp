@@ -1,5 +1,6 @@
 #include "HelpWindow.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -7,8 +8,20 @@
 
 #include "HomePage.h"
 
+namespace {
+
+// Told to assistive technology as the window it is: a plain widget would be a "filler".
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("HelpWindow") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+}  // namespace
+
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), instructions_(new QPlainTextEdit(this)) {
+  [[maybe_unused]] static const bool accessibleAsWindow =
+      (QAccessible::installFactory(HelpWindowAccessible), true);
   setObjectName("helpWindow");
   setWindowTitle("Wemlo  Help");
   setFixedSize(460, 700);
@@ -19,10 +32,11 @@ HelpWindow::HelpWindow(QWidget* parent)
 
   instructions_->setObjectName("instructions");
   instructions_->setGeometry(14, 15, 417, 634);
+  instructions_->setAccessibleName("Instructions");
   instructions_->setReadOnly(true);
-  instructions_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  // Keyboard selection stays, for screen readers that follow it, but no caret suggests editing.
-  instructions_->setCursorWidth(0);
+  // Selected with the mouse, or whole with Ctrl+A, and copied; no caret suggests editing. Keyboard
+  // selection would draw a caret even at width 0 wherever the desktop scales by a fraction.
+  instructions_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   instructions_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   instructions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   instructions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -14,9 +15,14 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 
+#include "AltLetterFilter.h"
 #include "FixedText.h"
 #include "HomePage.h"
+#include "MenuBarStyle.h"
+#include "NumberText.h"
+#include "ResultBoxAccessible.h"
 #include "SettingsFile.h"
 #include "WindowIcon.h"
 #include "WindowPlacement.h"
@@ -124,6 +130,9 @@ QLineEdit* MakeEdit(QWidget* parent, const BoxDesign& design) {
   QLabel* caption = MakeLabel(parent, QString(design.name) + "Label", design.caption, design.captionGeometry);
   auto* edit = new QLineEdit(design.designedText, parent);
   edit->setObjectName(QString(design.name) + "Edit");
+  // Before the name: naming tells assistive technology, which then keeps the box as it found it.
+  edit->setReadOnly(std::find(std::begin(parvion::InputBoxes), std::end(parvion::InputBoxes), design.box) ==
+                    std::end(parvion::InputBoxes));
   edit->setGeometry(design.geometry);
   edit->setFont(ArialBold(16));
   // The text colour is fixed with the background, so a dark desktop's light text never lands on white.
@@ -140,6 +149,9 @@ std::size_t Index(Box box) { return static_cast<std::size_t>(box); }
 // Selected from the end back to the start, so that a text too long for its box shows its start.
 void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
 
+// Wayland keeps window positions to the compositor: a window can neither learn nor choose its place.
+bool PlatformPlacesWindows() { return !QGuiApplication::platformName().startsWith("wayland"); }
+
 std::string SettingsBesideExecutable() { return parvion::SettingsPathFor(parvion::ExecutablePath()); }
 
 }  // namespace
@@ -151,14 +163,20 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
     : QMainWindow(parent), session_(*this, settingsPath, clock) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");
+  [[maybe_unused]] static const bool resultBoxesReadOnly =
+      (QAccessible::installFactory(ResultBoxAccessible::Create), true);
 
-  fileMenu_ = menuBar()->addMenu("File");
+  auto* menuBarStyle = new MenuBarStyle;
+  menuBarStyle->setParent(menuBar());
+  menuBar()->setStyle(menuBarStyle);
+  // Alt with the underlined letter opens or runs each command from the keyboard.
+  fileMenu_ = menuBar()->addMenu("&File");
   fileMenu_->setObjectName("fileMenu");
-  exitAction_ = fileMenu_->addAction("Exit");
+  exitAction_ = fileMenu_->addAction("E&xit");
   exitAction_->setObjectName("exitAction");
-  helpAction_ = menuBar()->addAction("Help");
+  helpAction_ = menuBar()->addAction("&Help");
   helpAction_->setObjectName("helpAction");
-  homePageAction_ = menuBar()->addAction("Wemlo Home Page");
+  homePageAction_ = menuBar()->addAction("&Wemlo Home Page");
   homePageAction_->setObjectName("homePageAction");
   connect(exitAction_, &QAction::triggered, this, &MainWindow::Exit);
   connect(helpAction_, &QAction::triggered, this, &MainWindow::ShowHelpWindow);
@@ -187,7 +205,6 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   SetColor(resultsPanel_, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
   for (const BoxDesign& design : ResultDesigns) {
     QLineEdit* result = MakeEdit(resultsPanel_, design);
-    result->setReadOnly(true);
     result->setFocusPolicy(Qt::StrongFocus);
     SetColor(result, QPalette::Base, QColor(0x00, 0xFF, 0xFF));
     SetColor(result, QPalette::Text, QColor(0x00, 0x00, 0xFF));
@@ -200,8 +217,10 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
 
   // Every change the user makes, by keyboard, mouse, undo or assistive technology, comes in here;
   // SetBoxText holds back the signal for the program's own changes, whose handlers the session runs.
+  auto* altLetterFilter = new AltLetterFilter(this);
   for (const Box box : parvion::InputBoxes) {
     connect(BoxEdit(box), &QLineEdit::textChanged, this, [this, box] { session_.BoxChanged(box); });
+    BoxEdit(box)->installEventFilter(altLetterFilter);
   }
   // Decoding the icon's pictures takes several milliseconds: the window goes on screen first, and
   // the icon is set when the event loop next turns after the first paint.
@@ -243,6 +262,13 @@ void MainWindow::SetBoxColor(Box box, BoxColor color) {
   if (edit->palette().color(QPalette::Base) != base) SetColor(edit, QPalette::Base, base);
 }
 
+void MainWindow::SetBoxDescription(Box box, const std::string& description) {
+  QLineEdit* edit = BoxEdit(box);
+  const QString text = QString::fromStdString(description);
+  // Each change is announced: only a new description is set.
+  if (edit->accessibleDescription() != text) edit->setAccessibleDescription(text);
+}
+
 void MainWindow::ShowWarning(const std::string& message) {
   ShowMessage(QMessageBox::Warning, "Warning", QString::fromStdString(message));
 }
@@ -254,22 +280,28 @@ void MainWindow::Beep() { QApplication::beep(); }
 void MainWindow::ShowError(const std::string& message, const std::string& detail) {
   QString text = QString::fromStdString(message);
   if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  box.setDetailedText(QString::fromStdString(detail));
-  box.exec();
+  ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+              QString::fromStdString(detail));
 }
 
 // A message can quote the settings file: shown as it is, it never turns into markup, links or images.
-void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text) {
-  QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+// The detail, where there is one, is behind the box's Show Details button.
+void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
+                             const QString& detail) {
+  // A box of start-up, shown before the window, has no owner: as the owner of a box the window
+  // would be made a native window before it is placed, and a window manager would then put it a
+  // frame's width off.
+  QMessageBox box(icon, title, text, QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);
+  box.setDetailedText(detail);
   box.exec();
 }
 
-int MainWindow::Top() const { return y(); }
-
-int MainWindow::Left() const { return x(); }
+// A window not yet on screen (a box of start-up is open) is where the session asked for it.
+std::optional<parvion::WindowPosition> MainWindow::Position() const {
+  if (!PlatformPlacesWindows() || !isVisible()) return std::nullopt;
+  return parvion::WindowPosition{y(), x()};
+}
 
 void MainWindow::SetTop(int top) {
   requestedPosition_.setY(top);
@@ -284,6 +316,7 @@ void MainWindow::SetLeft(int left) {
 // A stored position can lie off every screen (a monitor since removed, a hand-edited file); the
 // window then goes where its title and menu bar can be reached.
 void MainWindow::MoveWithinReach() {
+  if (!PlatformPlacesWindows()) return;
   QList<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
   const QRect frame = frameGeometry();
@@ -332,6 +365,11 @@ void MainWindow::Exit() { close(); }
 
 void MainWindow::ShowHelpWindow() { emit helpRequested(); }
 
-void MainWindow::OpenHomePage() { QDesktopServices::openUrl(QUrl(HomePage)); }
+// The address is shown where no browser could open it, so the user can still visit it.
+void MainWindow::OpenHomePage() {
+  if (QDesktopServices::openUrl(QUrl(HomePage))) return;
+  ShowMessage(QMessageBox::Warning, "Warning",
+              QString("No web browser could open the home page:\n%1").arg(QString(HomePage)));
+}
 
 QLineEdit* MainWindow::BoxEdit(Box box) const { return edits_[Index(box)]; }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "CalculatorSession.h"
@@ -31,11 +32,11 @@ class MainWindow : public QMainWindow, public parvion::View {
   void SetBoxText(parvion::Box box, const std::string& text) override;
   void SelectAllText(parvion::Box box) override;
   void SetBoxColor(parvion::Box box, parvion::BoxColor color) override;
+  void SetBoxDescription(parvion::Box box, const std::string& description) override;
   void ShowWarning(const std::string& message) override;
   void Beep() override;
   void ShowError(const std::string& message, const std::string& detail) override;
-  int Top() const override;
-  int Left() const override;
+  std::optional<parvion::WindowPosition> Position() const override;
   void SetTop(int top) override;
   void SetLeft(int left) override;
 
@@ -52,7 +53,8 @@ class MainWindow : public QMainWindow, public parvion::View {
   void Exit();
   void ShowHelpWindow();
   void OpenHomePage();
-  void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
+  void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
+                   const QString& detail = {});
   void MoveWithinReach();
   QLineEdit* BoxEdit(parvion::Box box) const;
 

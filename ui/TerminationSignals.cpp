@@ -3,7 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cerrno>
@@ -27,14 +28,14 @@ void WakeEventLoop(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QWidget& window) : window_(window) {
+TerminationSignals::TerminationSignals() {
   // Without the socket the signals keep their default effect: the program still ends, unsaved.
   if (wakeSocket.load() != -1 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets_.data()) != 0) {
     return;
   }
   wakeSocket.store(sockets_[1]);
   notifier_ = std::make_unique<QSocketNotifier>(sockets_[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { CloseWindow(); });
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { EndRun(); });
 
   struct sigaction action {};
   action.sa_handler = WakeEventLoop;
@@ -58,10 +59,16 @@ TerminationSignals::~TerminationSignals() {
   ::close(sockets_[1]);
 }
 
-void TerminationSignals::CloseWindow() {
+void TerminationSignals::EndRun() {
   std::array<char, 64> bytes{};
   while (::recv(sockets_[0], bytes.data(), bytes.size(), MSG_DONTWAIT) > 0) {
   }
-  // A message box open at that moment would keep the run going after the window has closed.
-  if (window_.close()) QCoreApplication::quit();
+  received_ = true;
+  // Shown or not: the calculator still starting up, under a box of its own, saves as well.
+  // Guarded: a window that closing deletes takes none of the others with it unseen.
+  for (const QPointer<QWidget> window : QApplication::topLevelWidgets()) {
+    if (window) window->close();
+  }
+  // Ends every event loop running, a message box's too; none started after this runs at all.
+  QCoreApplication::exit(0);
 }

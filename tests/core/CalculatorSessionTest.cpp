@@ -205,6 +205,25 @@ TEST_F(SessionTest, UnusableDateKeepsTheMaturityInForce) {
   EXPECT_EQ(view_.texts.at(Box::MaturityDate), "12/31/24");
 }
 
+// The red box is told in words as well, for a screen reader; a usable date clears them.
+TEST_F(SessionTest, UnusableDateIsDescribed) {
+  Store(WorkedExampleFile);
+  Start();
+  const struct {
+    const char* typed;
+    const char* description;
+  } rows[] = {
+      {"1/1/20", "Unusable date: it lies before today"},
+      {"1/1/35", ""},
+      {"1/1/x", "Unusable date: not a date in the form m/d/yy"},
+      {"", "Unusable date: not a date in the form m/d/yy"},  // shows "Enter Date"
+  };
+  for (const auto& row : rows) {
+    Type(Box::MaturityDate, row.typed);
+    EXPECT_EQ(view_.descriptions[Box::MaturityDate], row.description) << "typed '" << row.typed << "'";
+  }
+}
+
 TEST_F(SessionTest, TypedDateIsKeptAsTyped) {
   Store(WorkedExampleFile);
   Start();
@@ -311,6 +330,15 @@ TEST_F(SessionTest, SaveAndLoadRestoreTheValuesUnrounded) {
   EXPECT_EQ(view.top, 123);
   EXPECT_EQ(view.left, 45);
   EXPECT_EQ(view.texts.at(Box::CouponRate), "6.125");
+}
+
+// Where the platform keeps window positions to itself (Wayland), the stored position is saved back.
+TEST_F(SessionTest, UnknownWindowPositionKeepsTheStoredOne) {
+  Store("300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+  view_.positionKnown = false;
+  Start();
+  session_.WindowClosing();
+  EXPECT_EQ(Stored().substr(0, 10), "300\r\n400\r\n");
 }
 
 // Line 6 of the file holds the maturity in force: a typed date as it was typed, the date ten years

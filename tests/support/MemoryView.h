@@ -15,11 +15,16 @@ class MemoryView : public View {
   void SetBoxText(Box box, const std::string& text) override { texts[box] = text; }
   void SelectAllText(Box) override {}
   void SetBoxColor(Box box, BoxColor color) override { colors[box] = color; }
+  void SetBoxDescription(Box box, const std::string& description) override {
+    descriptions[box] = description;
+  }
   void ShowWarning(const std::string&) override {}
   void Beep() override {}
   void ShowError(const std::string&, const std::string&) override {}
-  int Top() const override { return top; }
-  int Left() const override { return left; }
+  std::optional<WindowPosition> Position() const override {
+    if (!positionKnown) return std::nullopt;
+    return WindowPosition{top, left};
+  }
   void SetTop(int value) override { top = value; }
   void SetLeft(int value) override { left = value; }
 
@@ -28,8 +33,10 @@ class MemoryView : public View {
                                       {Box::MarketRate, "4.5"},     {Box::CleanPrice, "8,710"},
                                       {Box::AccruedInterest, "89"}, {Box::DirtyPrice, "8,799"}};
   std::map<Box, BoxColor> colors;
+  std::map<Box, std::string> descriptions;
   int top = 194;  // the designed position
   int left = -13;
+  bool positionKnown = true;  // false: a platform that keeps window positions to itself
 };
 
 }  // namespace parvion

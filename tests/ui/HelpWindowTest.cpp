@@ -103,7 +103,8 @@ class HelpWindowTest : public QObject {
     QVERIFY2(last.bottom() < memo->viewport()->height(), qPrintable(QString::number(last.bottom())));
   }
 
-  // The memo has focus and its cursor stands at the empty first line, where a caret would show.
+  // The memo has focus and its cursor stands at the empty first line, where a caret would show; at
+  // each scale the desktop may set (QT_SCALE_FACTOR; ctest runs this at 1.25 and 1.5 as well).
   void showsNoCaretButCopiesFromTheKeyboard() {
     HelpWindow help;
     help.ShowHelp();
@@ -116,8 +117,12 @@ class HelpWindowTest : public QObject {
     QTRY_VERIFY(memo->hasFocus());
     memo->moveCursor(QTextCursor::Start);
 
+    // In device pixels, where a fractional scale draws the caret.
     const QImage shown = memo->viewport()->grab().toImage();
-    const QRect caret = memo->cursorRect().adjusted(-2, 0, 2, 0) & shown.rect();
+    const qreal scale = shown.devicePixelRatio();
+    const QRectF logical = memo->cursorRect().adjusted(-2, 0, 2, 0);
+    const QRect caret =
+        QRectF(logical.topLeft() * scale, logical.size() * scale).toAlignedRect() & shown.rect();
     QVERIFY(!caret.isEmpty());
     for (int y = caret.top(); y <= caret.bottom(); ++y) {
       for (int x = caret.left(); x <= caret.right(); ++x)

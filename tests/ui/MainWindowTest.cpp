@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -310,22 +311,74 @@ class MainWindowTest : public QObject {
     QCOMPARE(spy.count(), 1);
   }
 
+  void homePageOpensInTheBrowser_data() {
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("a browser opens it") << true;
+    // The offscreen platform has no browser, as a desktop without one has none.
+    QTest::newRow("no browser: a warning with the address") << false;
+  }
+
   void homePageOpensInTheBrowser() {
+    QFETCH(bool, browser);
     Open();
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    if (browser) QDesktopServices::setUrlHandler("https", &catcher, "open");
+    ModalAnswerer answerer;
     window_->findChild<QAction*>("homePageAction")->trigger();
     QDesktopServices::unsetUrlHandler("https");
-    QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://www.wemlo.example/")});
+    QCOMPARE(catcher.opened, browser ? QList<QUrl>{QUrl("https://www.wemlo.example/")} : QList<QUrl>{});
+    QCOMPARE(answerer.shown.size(), browser ? 0 : 1);
+    if (!browser) {
+      QCOMPARE(answerer.shown[0].icon, QMessageBox::Warning);
+      QVERIFY2(answerer.shown[0].text.contains("https://www.wemlo.example/"),
+               qPrintable(answerer.shown[0].text));
+    }
   }
 
   void menuBarHoldsTheThreeCommands() {
     Open();
+    // Shown as designed, each with its own Alt+letter.
     QStringList captions;
-    for (QAction* action : window_->menuBar()->actions()) captions << action->text();
-    QCOMPARE(captions, QStringList({"File", "Help", "Wemlo Home Page"}));
-    QCOMPARE(window_->findChild<QAction*>("exitAction")->text(), QString("Exit"));
+    QList<QKeySequence> mnemonics;
+    QList<QAction*> actions = window_->menuBar()->actions();
+    actions << window_->findChild<QAction*>("exitAction");
+    for (QAction* action : actions) {
+      captions << QString(action->text()).remove('&');
+      mnemonics << QKeySequence::mnemonic(action->text());
+    }
+    QCOMPARE(captions, QStringList({"File", "Help", "Wemlo Home Page", "Exit"}));
+    QCOMPARE(mnemonics, QList<QKeySequence>({QKeySequence("Alt+F"), QKeySequence("Alt+H"),
+                                             QKeySequence("Alt+W"), QKeySequence("Alt+X")}));
     QCOMPARE(window_->windowTitle(), QString("Wemlo"));
+  }
+
+  // Alt alone puts the menu bar in keyboard mode; the item the arrow keys choose is drawn highlighted,
+  // as an open menu's item is, so the user sees where the keys went.
+  void keyboardModeShowsTheChosenItem() {
+    Open();
+    QApplication::setActiveWindow(window_.get());
+    QTRY_VERIFY(window_->isActiveWindow());
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+    QMenuBar* menuBar = window_->menuBar();
+    QTRY_VERIFY(menuBar->hasFocus());
+    QTest::keyClick(menuBar, Qt::Key_Right);
+    QCOMPARE(menuBar->activeAction(), window_->findChild<QAction*>("helpAction"));
+
+    const QImage drawn = menuBar->grab().toImage();
+    const QRect item = menuBar->actionGeometry(menuBar->activeAction());
+    const QColor highlight = menuBar->palette().color(QPalette::Highlight);
+    int highlighted = 0;
+    for (int y = item.top(); y <= item.bottom(); ++y) {
+      for (int x = item.left(); x <= item.right(); ++x)
+        highlighted += drawn.pixelColor(x, y) == highlight ? 1 : 0;
+    }
+    // Most of the item's area, the caption aside.
+    QVERIFY2(highlighted > item.width() * item.height() / 2,
+             qPrintable(QString("%1 of %2 pixels in %3")
+                            .arg(highlighted)
+                            .arg(item.width() * item.height())
+                            .arg(QApplication::style()->name())));
   }
 
   void carriesItsIconOnceOnScreen() {

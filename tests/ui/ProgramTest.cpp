@@ -14,10 +14,13 @@
 #include <iterator>
 #include <memory>
 
+#include "ManagedDisplay.h"
 #include "SessionManager.h"
 #include "XDisplay.h"
 
 namespace {
+
+constexpr xcb_keysym_t Alt = 0xffe9;
 
 // Whether 32-bit pixels hold the aqua of the result boxes.
 bool ShowsAqua(const QByteArray& pixels) {
@@ -214,6 +217,137 @@ class ProgramTest : public QObject {
     }
   }
 
+  // Each menu command from the keyboard, with the par value box focused as at start-up: the letter
+  // runs the command and never reaches the box (where it would bring a warning and a par of 0).
+  void menuCommandsByAltAndLetter_data() {
+    QTest::addColumn<QList<QList<xcb_keysym_t>>>("chords");
+    QTest::addColumn<QByteArray>("windowShown");  // the title of the window the command opens, if any
+    QTest::newRow("Alt+F, X: File, Exit") << QList<QList<xcb_keysym_t>>{{Alt, 'f'}, {'x'}} << QByteArray();
+    QTest::newRow("Alt+Q: no command, nothing typed")
+        << QList<QList<xcb_keysym_t>>{{Alt, 'q'}} << QByteArray("Wemlo");
+    QTest::newRow("Alt+H: Help") << QList<QList<xcb_keysym_t>>{{Alt, 'h'}} << QByteArray("Wemlo  Help");
+  }
+
+  void menuCommandsByAltAndLetter() {
+    QFETCH(QList<QList<xcb_keysym_t>>, chords);
+    QFETCH(QByteArray, windowShown);
+    QTemporaryDir folder;
+    QProcess process;
+    StartProgram(folder, process);
+    XDisplay display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    AwaitPainted(display, process, window);
+    if (QTest::currentTestFailed()) return;
+    for (qsizetype i = 0; i < chords.size(); ++i) {
+      display.PressKeys(chords[i]);
+      // A key for an open menu waits until the menu is on screen.
+      if (i + 1 < chords.size()) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            display.FindTopLevelOtherThan(window, process.processId()) != XCB_WINDOW_NONE, 20000);
+      }
+    }
+    if (!windowShown.isEmpty()) {
+      QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevel(windowShown, process.processId()) != XCB_WINDOW_NONE,
+                               20000);
+      display.RequestClose(window);
+    }
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(SavedParValueLine(folder), QByteArray(" 1.00000000000000E+0003\r"));
+  }
+
+  // Told to end while a box of start-up is open, the program saves and ends: the window's position
+  // and what the file held are kept, and the damaged file is set aside.
+  void endingSignalDuringStartUpBoxes_data() {
+    QTest::addColumn<int>("answeredFirst");
+    QTest::newRow("first box, as the window is made") << 0;
+    QTest::newRow("second box, as the window is shown") << 1;
+  }
+
+  void endingSignalDuringStartUpBoxes() {
+    QFETCH(int, answeredFirst);
+    const QByteArray damaged = "300\r\n300\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(PARVION_EXECUTABLE, folder.filePath("parvion")));
+    QFile settings(folder.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(damaged);
+    settings.close();
+    QProcess process;
+    process.setChildProcessModifier([] {
+      for (const int ending : {SIGTERM, SIGHUP, SIGINT}) ::signal(ending, SIG_DFL);
+    });
+    process.start(folder.filePath("parvion"), {});
+    QVERIFY(process.waitForStarted());
+    xcb_window_t answered = XCB_WINDOW_NONE;
+    CloseErrorBoxes(display_, process.processId(), answeredFirst, answered);
+    if (QTest::currentTestFailed()) return;
+    QTRY_VERIFY_WITH_TIMEOUT(display_.FindTopLevel("parvion", process.processId()) != XCB_WINDOW_NONE &&
+                                 display_.FindTopLevel("parvion", process.processId()) != answered,
+                             20000);
+
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QFile setAside(folder.filePath("parvion.fig.bad"));
+    QVERIFY(setAside.open(QIODevice::ReadOnly));
+    QCOMPARE(setAside.readAll(), damaged);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = settings.readAll().split('\n');
+    QCOMPARE(lines.mid(0, 3), QList<QByteArray>({"300\r", "300\r", " 1.00000000000000E+0003\r"}));
+  }
+
+  // Under a window manager, which frames the window: the position saved at close is where start-up
+  // put the window, whatever boxes start-up showed. A position the file could not give is the
+  // default's, whose title bar is on the screen.
+  void positionUnderAWindowManager_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("errorsAtStart");
+    QTest::addColumn<QByteArray>("saved");  // the first two lines: top and left
+    const QByteArray rest = "1000\r\n5.25\r\n2\r\n8/1/2030\r\n";
+    QTest::newRow("valid file") << "300\r\n300\r\n" + rest + "4.68\r\n" << 0 << QByteArray("300\r\n300\r\n");
+    QTest::newRow("bad market rate: a box at start-up") << "300\r\n300\r\n" + rest + "5.1x\r\n"
+                                                        << 2 << QByteArray("300\r\n300\r\n");
+    QTest::newRow("byte-order mark: nothing read") << "\xEF\xBB\xBF"
+                                                      "300\r\n300\r\n" +
+                                                          rest + "4.68\r\n"
+                                                   << 2 << QByteArray("10\r\n10\r\n");
+  }
+
+  void positionUnderAWindowManager() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, errorsAtStart);
+    QFETCH(QByteArray, saved);
+    const ManagedDisplay desktop;
+    if (desktop.Name().isEmpty()) QSKIP("Xvfb with openbox could not start (are both installed?)");
+    XDisplay display(desktop.Name().constData());
+    QVERIFY(display.Usable());
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(PARVION_EXECUTABLE, folder.filePath("parvion")));
+    QFile settings(folder.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(stored);
+    settings.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromLatin1(desktop.Name()));
+    process.setProcessEnvironment(environment);
+    process.start(folder.filePath("parvion"), {});
+    QVERIFY(process.waitForStarted());
+    xcb_window_t answered = XCB_WINDOW_NONE;
+    CloseErrorBoxes(display, process.processId(), errorsAtStart, answered);
+    if (QTest::currentTestFailed()) return;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
+                             20000);
+    display.RequestClose(window);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY2(settings.readAll().startsWith(saved), saved.constData());
+  }
+
  private:
   // Connected for the whole run: the display server resets whenever its last client leaves, and
   // refuses connections while it does.
@@ -243,15 +377,21 @@ class ProgramTest : public QObject {
     QVERIFY(process.waitForStarted());
   }
 
-  // Types 7 over the par value as a user does, and waits until the results show it.
-  static void TypeParValue(XDisplay& display, const QProcess& process, xcb_window_t& window) {
+  // Waits until the calculator is painted, and gives it the keyboard.
+  static void AwaitPainted(XDisplay& display, const QProcess& process, xcb_window_t& window) {
     QVERIFY(display.Usable());
     QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
                              20000);
     display.Focus(window);
     // Painted once the aqua result boxes show.
-    QByteArray results;
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsAqua(results = display.ResultsPanelPixels(window)), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsAqua(display.ResultsPanelPixels(window)), 20000);
+  }
+
+  // Types 7 over the par value as a user does, and waits until the results show it.
+  static void TypeParValue(XDisplay& display, const QProcess& process, xcb_window_t& window) {
+    AwaitPainted(display, process, window);
+    if (QTest::currentTestFailed()) return;
+    const QByteArray results = display.ResultsPanelPixels(window);
     constexpr xcb_keysym_t control = 0xffe3;
     display.PressKeys({control, 'a'});
     display.PressKeys({'7'});

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -21,10 +22,35 @@ bool Save(QWidget& window, const QString& path) {
   return true;
 }
 
+// The calculator with the menu that Alt+F opens, drawn over it where it opened.
+bool SaveWithFileMenu(MainWindow& window, const QString& path) {
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  QApplication::setActiveWindow(&window);
+  if (!QTest::qWaitFor([&window] { return window.isActiveWindow(); })) return false;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+  QWidget* menu = nullptr;
+  if (!QTest::qWaitFor([&menu] { return (menu = QApplication::activePopupWidget()) != nullptr; }) ||
+      !QTest::qWaitForWindowExposed(menu)) {
+    std::fprintf(stderr, "could not open the File menu for %s\n", qPrintable(path));
+    return false;
+  }
+  QPixmap picture = window.grab();
+  QPainter painter(&picture);
+  painter.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
+  painter.end();
+  if (!picture.save(path)) {
+    std::fprintf(stderr, "could not take %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
 }  // namespace
 
-// Takes the README's pictures of the windows: the calculator on a light and on a dark desktop, and
-// the help window. The day and the inputs are fixed, so a picture changes only when a window does.
+// Takes the README's pictures of the windows: the calculator on a light and on a dark desktop, with
+// its File menu opened by Alt+F, and the help window. The day and the inputs are fixed, so a picture changes
+// only when a window does.
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   if (argc != 2) {
@@ -47,6 +73,11 @@ int main(int argc, char* argv[]) {
     MainWindow calculator(settingsPath.toStdString(), clock);
     calculator.show();
     saved &= Save(calculator, pictures.filePath("screenshot.png"));
+  }
+  {
+    MainWindow calculator(settingsPath.toStdString(), clock);
+    calculator.show();
+    saved &= SaveWithFileMenu(calculator, pictures.filePath("file-menu.png"));
   }
   {
     HelpWindow help;

@@ -12,16 +12,29 @@
 // Talks to the display the way a window manager would, to close the program's window.
 class XDisplay {
  public:
-  XDisplay() : connection_(xcb_connect(nullptr, nullptr)) {}
+  // The display named in DISPLAY, or the one named.
+  explicit XDisplay(const char* name = nullptr) : connection_(xcb_connect(name, nullptr)) {}
   ~XDisplay() { xcb_disconnect(connection_); }
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
 
   bool Usable() const { return xcb_connection_has_error(connection_) == 0; }
 
+  // Whether a window manager has announced itself on the root window.
+  bool HasWindowManager() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    return Property(root, Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).size() == sizeof(xcb_window_t);
+  }
+
   // The shown window of one process, whatever else runs on the display.
   xcb_window_t FindTopLevelOf(qint64 processId) {
     return FindTopLevelWhere([&](xcb_window_t window) { return ProcessId(window) == processId; });
+  }
+
+  // One process's shown window other than the one given: a menu it opened, a box.
+  xcb_window_t FindTopLevelOtherThan(xcb_window_t known, qint64 processId) {
+    return FindTopLevelWhere(
+        [&](xcb_window_t window) { return window != known && ProcessId(window) == processId; });
   }
 
   // One process's shown window of that title: other tests may show windows so titled at the same time.
@@ -108,15 +121,27 @@ class XDisplay {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
 
+  // A window manager puts each top-level window into a frame of its own, a level or two down.
   template <typename Predicate>
   xcb_window_t FindTopLevelWhere(Predicate matches) {
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    return FindWhere(xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root, matches, 3);
+  }
+
+  template <typename Predicate>
+  xcb_window_t FindWhere(xcb_window_t parent, Predicate& matches, int depth) {
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr), &free);
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr), &free);
     if (!tree) return XCB_WINDOW_NONE;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
       if (matches(children[i]) && Viewable(children[i])) return children[i];
+    }
+    if (depth <= 1) return XCB_WINDOW_NONE;
+    for (int i = 0; i < count; ++i) {
+      if (!Viewable(children[i])) continue;
+      const xcb_window_t found = FindWhere(children[i], matches, depth - 1);
+      if (found != XCB_WINDOW_NONE) return found;
     }
     return XCB_WINDOW_NONE;
   }

@@ -122,6 +122,32 @@ class ScreenReaderTest(unittest.TestCase):
         lines = self.exit_from_menu()
         self.assertEqual(lines[2], " 7.00000000000000E+0000")
 
+    def test_refused_date_is_described(self):
+        maturity = self.box("Maturity Date format (m/d/yy)")
+        self.assertEqual(maturity.description, "")
+        self.assertTrue(maturity.queryEditableText().setTextContents("1/1/20"))
+        wait_for(lambda: "Unusable date" in maturity.description, "the refused date's description")
+        # The toolkit has no invalid-entry state to expose; the description carries the news.
+        self.assertTrue(maturity.queryEditableText().setTextContents("1/1/40"))
+        wait_for(lambda: maturity.description == "", "the description cleared for a usable date")
+
+    def test_help_window_and_results_are_what_they_show(self):
+        for name in ("Clean Bond Price", "Accrued Interest", "Dirty Bond Price"):
+            states = self.box(name).getState()
+            self.assertTrue(states.contains(pyatspi.STATE_READ_ONLY), name)
+            self.assertFalse(states.contains(pyatspi.STATE_EDITABLE), name)
+        self.assertEqual(self.text(self.box("Clean Bond Price")), "1000")
+
+        self.assertTrue(self.find(pyatspi.ROLE_MENU_ITEM, "Help").queryAction().doAction(0))
+        help_window = wait_for(
+            lambda: next((child for child in self.application
+                          if child.name == "Wemlo  Help" and showing(child)), None), "the help window")
+        self.assertEqual(help_window.getRole(), pyatspi.ROLE_FRAME)
+        instructions = pyatspi.findDescendant(help_window, lambda node: node.getRole() == pyatspi.ROLE_TEXT)
+        self.assertIsNotNone(instructions)
+        self.assertEqual(instructions.name, "Instructions")
+        self.assertIn("INSTRUCTIONS FOR PARVION", self.text(instructions))
+
 
 def run_in_own_session():
     """Runs this script again in a D-Bus session of its own, and returns its exit status."""
