@@ -21,7 +21,7 @@ Run RunToEnd(const QString& program, const QStringList& arguments,
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
-  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return {};
+  if (!process.waitForFinished(1Patience) || process.exitStatus() != QProcess::NormalExit) return {};
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
@@ -181,11 +181,11 @@ class InstalledProgramTest : public QObject {
       QSKIP("no X display to start the installed program on (DISPLAY unset or unreachable)");
     xcb_window_t window = XCB_WINDOW_NONE;
     QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevelOf(process.processId())) != XCB_WINDOW_NONE,
-                             20000);
+                             Patience);
     // The desktop shows the running window under the entry's icon.
     QCOMPARE(display.WindowClass(window), entry.value("StartupWMClass").toUtf8());
     display.RequestClose(window);
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 

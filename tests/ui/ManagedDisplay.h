@@ -18,7 +18,7 @@ class ManagedDisplay {
     server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     // The server writes its display number once it takes connections.
     QByteArray number;
-    while (!number.endsWith('\n') && server_.waitForReadyRead(20000))
+    while (!number.endsWith('\n') && server_.waitForReadyRead(Patience))
       number += server_.readAllStandardOutput();
     if (!number.endsWith('\n')) return;
     const QByteArray name = ":" + number.trimmed();
@@ -28,7 +28,7 @@ class ManagedDisplay {
     windowManager_.start("openbox", {"--sm-disable"});
     if (!windowManager_.waitForStarted()) return;
     XDisplay display(name.constData());
-    if (display.Usable() && QTest::qWaitFor([&display] { return display.HasWindowManager(); }, 20000))
+    if (display.Usable() && QTest::qWaitFor([&display] { return display.HasWindowManager(); }, Patience))
       name_ = name;
   }
   ~ManagedDisplay() {

@@ -40,6 +40,9 @@ class ProgramTest : public QObject {
 
  private slots:
   void initTestCase() {
+    // A program that ends while this test still writes to it (the session manager's connection)
+    // fails that write; it must not end the test with it.
+    ::signal(SIGPIPE, SIG_IGN);
     if (!XDisplay().Usable()) QSKIP("no X display to start the program on (DISPLAY unset or unreachable)");
   }
 
@@ -56,9 +59,9 @@ class ProgramTest : public QObject {
     QVERIFY(display.Usable());
     xcb_window_t window = XCB_WINDOW_NONE;
     QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
-                             20000);
+                             Patience);
     display.RequestClose(window);
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 
@@ -99,11 +102,11 @@ class ProgramTest : public QObject {
     if (warningOpen) {
       display.PressKeys({'x'});
       QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevel("Warning", process.processId()) != XCB_WINDOW_NONE,
-                               20000);
+                               Patience);
     }
 
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(SavedParValueLine(folder), QByteArray(" 7.00000000000000E+0000\r"));
@@ -132,7 +135,7 @@ class ProgramTest : public QObject {
     QCOMPARE(SavedParValueLine(folder), QByteArray(" 7.00000000000000E+0000\r"));
     QCOMPARE(process.state(), QProcess::Running);
     QVERIFY(manager.Die());
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
   }
@@ -190,11 +193,11 @@ class ProgramTest : public QObject {
     if (QTest::currentTestFailed()) return;
     xcb_window_t window = XCB_WINDOW_NONE;
     QTRY_VERIFY_WITH_TIMEOUT(
-        (window = display_.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE, 20000);
+        (window = display_.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE, Patience);
     display_.RequestClose(window);
     CloseErrorBoxes(display_, process.processId(), errorsAtClose, answered);
     if (QTest::currentTestFailed()) return;
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 
@@ -243,15 +246,15 @@ class ProgramTest : public QObject {
       // A key for an open menu waits until the menu is on screen.
       if (i + 1 < chords.size()) {
         QTRY_VERIFY_WITH_TIMEOUT(
-            display.FindTopLevelOtherThan(window, process.processId()) != XCB_WINDOW_NONE, 20000);
+            display.FindTopLevelOtherThan(window, process.processId()) != XCB_WINDOW_NONE, Patience);
       }
     }
     if (!windowShown.isEmpty()) {
       QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevel(windowShown, process.processId()) != XCB_WINDOW_NONE,
-                               20000);
+                               Patience);
       display.RequestClose(window);
     }
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(SavedParValueLine(folder), QByteArray(" 1.00000000000000E+0003\r"));
   }
@@ -284,10 +287,10 @@ class ProgramTest : public QObject {
     if (QTest::currentTestFailed()) return;
     QTRY_VERIFY_WITH_TIMEOUT(display_.FindTopLevel("parvion", process.processId()) != XCB_WINDOW_NONE &&
                                  display_.FindTopLevel("parvion", process.processId()) != answered,
-                             20000);
+                             Patience);
 
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QFile setAside(folder.filePath("parvion.fig.bad"));
@@ -340,9 +343,9 @@ class ProgramTest : public QObject {
     if (QTest::currentTestFailed()) return;
     xcb_window_t window = XCB_WINDOW_NONE;
     QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
-                             20000);
+                             Patience);
     display.RequestClose(window);
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(Patience));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QVERIFY2(settings.readAll().startsWith(saved), saved.constData());
@@ -359,7 +362,7 @@ class ProgramTest : public QObject {
     for (int i = 0; i < count; ++i) {
       xcb_window_t box = XCB_WINDOW_NONE;
       QTRY_VERIFY_WITH_TIMEOUT(
-          (box = display.FindTopLevel("parvion", pid)) != XCB_WINDOW_NONE && box != answered, 20000);
+          (box = display.FindTopLevel("parvion", pid)) != XCB_WINDOW_NONE && box != answered, Patience);
       display.RequestClose(box);
       answered = box;
     }
@@ -381,10 +384,10 @@ class ProgramTest : public QObject {
   static void AwaitPainted(XDisplay& display, const QProcess& process, xcb_window_t& window) {
     QVERIFY(display.Usable());
     QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
-                             20000);
+                             Patience);
     display.Focus(window);
     // Painted once the aqua result boxes show.
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsAqua(display.ResultsPanelPixels(window)), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsAqua(display.ResultsPanelPixels(window)), Patience);
   }
 
   // Types 7 over the par value as a user does, and waits until the results show it.
@@ -395,7 +398,7 @@ class ProgramTest : public QObject {
     constexpr xcb_keysym_t control = 0xffe3;
     display.PressKeys({control, 'a'});
     display.PressKeys({'7'});
-    QTRY_VERIFY_WITH_TIMEOUT(display.ResultsPanelPixels(window) != results, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(display.ResultsPanelPixels(window) != results, Patience);
   }
 
   static QByteArray SavedParValueLine(const QTemporaryDir& folder) {

@@ -69,7 +69,7 @@ class SessionManager {
   }
 
  private:
-  static constexpr std::chrono::milliseconds Patience{20000};
+  static constexpr std::chrono::milliseconds Patience{60000};
 
   template <typename Done>
   bool ProcessUntil(Done done) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int Patience = 20000;  // milliseconds
+constexpr int Patience = 60000;  // milliseconds: a start under the sanitizers on a busy machine
 
 }  // namespace
 

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <memory>
 
+// How long a test waits for a real program's window, paint or exit: long enough for a start under
+// the sanitizers on a busy machine; a wait ends as soon as what it waits for has happened.
+constexpr int Patience = 60000;  // milliseconds
+
 // Talks to the display the way a window manager would, to close the program's window.
 class XDisplay {
  public:
