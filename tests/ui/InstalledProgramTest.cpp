@@ -21,7 +21,7 @@ Run RunToEnd(const QString& program, const QStringList& arguments,
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
-  if (!process.waitForFinished(1Patience) || process.exitStatus() != QProcess::NormalExit) return {};
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return {};
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
