@@ -31,7 +31,8 @@ class PaintWatcher : public QObject {
 // the program first prints the nanoseconds since then.
 class FirstPaintExit : public QObject {
  public:
-  explicit FirstPaintExit(QObject* watched) { watched->installEventFilter(this); }
+  // Owned by the widget it watches.
+  explicit FirstPaintExit(QObject* watched) : QObject(watched) { watched->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {

@@ -24,7 +24,6 @@
 #include "NumberText.h"
 #include "ResultBoxAccessible.h"
 #include "SettingsFile.h"
-#include "WindowIcon.h"
 #include "WindowPlacement.h"
 
 using parvion::Box;
@@ -222,14 +221,6 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
     connect(BoxEdit(box), &QLineEdit::textChanged, this, [this, box] { session_.BoxChanged(box); });
     BoxEdit(box)->installEventFilter(altLetterFilter);
   }
-  // Decoding the icon's pictures takes several milliseconds: the window goes on screen first, and
-  // the icon is set when the event loop next turns after the first paint.
-  iconTimer_.setSingleShot(true);
-  iconTimer_.setInterval(0);
-  // Set for the whole application, so the help window and message boxes share the one decoding.
-  connect(&iconTimer_, &QTimer::timeout, this, [] { QApplication::setWindowIcon(WindowIcon()); });
-  // The desktop session is ending: save as a close would; the session manager ends the run after.
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { session_.SaveSettings(); });
 
   // Resizable by a few pixels only.
   const int menuHeight = menuBar()->sizeHint().height();
@@ -337,11 +328,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
-  if (!iconRequested_) {
-    iconRequested_ = true;
-    iconTimer_.start();
+  if (!painted_) {
+    painted_ = true;
+    emit firstPainted();
   }
 }
+
+void MainWindow::SaveSettings() { session_.SaveSettings(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A failed save is reported inside; the window closes all the same.

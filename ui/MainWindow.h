@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QTimer>
 #include <array>
 #include <optional>
 #include <string>
@@ -40,8 +39,12 @@ class MainWindow : public QMainWindow, public parvion::View {
   void SetTop(int top) override;
   void SetLeft(int left) override;
 
+  // Saves what the window holds, as a close does, and leaves it open.
+  void SaveSettings();
+
  signals:
   void helpRequested();
+  void firstPainted();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -68,6 +71,5 @@ class MainWindow : public QMainWindow, public parvion::View {
 
   QPoint requestedPosition_;  // as the session set it; the window sits there when it can be reached
   parvion::CalculatorSession session_;
-  QTimer iconTimer_;
-  bool iconRequested_ = false;
+  bool painted_ = false;
 };

@@ -381,11 +381,6 @@ class MainWindowTest : public QObject {
                             .arg(QApplication::style()->name())));
   }
 
-  void carriesItsIconOnceOnScreen() {
-    Open();
-    QTRY_VERIFY(!window_->windowIcon().pixmap(32).isNull());
-  }
-
   void resultTooltipShowsCents() {
     Store(WorkedExampleFile);
     Open();

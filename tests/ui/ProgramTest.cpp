@@ -84,6 +84,21 @@ class ProgramTest : public QObject {
     QTest::newRow("SIGTERM while a warning box is open") << int{SIGTERM} << true;
   }
 
+  // Once on screen, the desktop shows the calculator under its own icon.
+  void carriesItsIconOnceOnScreen() {
+    QTemporaryDir folder;
+    QProcess process;
+    StartProgram(folder, process);
+    XDisplay display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    AwaitPainted(display, process, window);
+    if (QTest::currentTestFailed()) return;
+    QTRY_VERIFY_WITH_TIMEOUT(display.HasIcon(window), Patience);
+    display.RequestClose(window);
+    QVERIFY(process.waitForFinished(Patience));
+    QCOMPARE(process.exitCode(), 0);
+  }
+
   // Told to end, the program closes as its close button does: what was typed is in the file.
   void endingSignalSavesWhatWasTyped() {
     QFETCH(int, signal);

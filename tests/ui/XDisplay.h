@@ -47,6 +47,11 @@ class XDisplay {
         [&](xcb_window_t window) { return Title(window) == title && ProcessId(window) == processId; });
   }
 
+  // Whether a window carries an icon for the desktop to show.
+  bool HasIcon(xcb_window_t window) {
+    return !Property(window, Atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL).isEmpty();
+  }
+
   // The class half of WM_CLASS, by which a desktop matches a window to its menu entry.
   QByteArray WindowClass(xcb_window_t window) {
     const QList<QByteArray> instanceAndClass =
