@@ -29,8 +29,8 @@ int RunCalculator(int argc, char* argv[], const std::function<void(MainWindow&)>
   QObject::connect(&application, &QGuiApplication::commitDataRequest, &mainWindow, &MainWindow::SaveSettings);
   if (watch) watch(mainWindow);
 
-  // Told to end while start-up showed a box, the calculator has closed and saved already.
-  if (terminationSignals.Received()) return 0;
-  mainWindow.show();
-  return application.exec();
+  // Told to end while start-up showed a box, as the window was made or as it is shown, the
+  // calculator has closed and saved already, and no event loop may start.
+  if (!terminationSignals.Received()) mainWindow.show();
+  return terminationSignals.Received() ? 0 : application.exec();
 }
