@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxChangeRows.h"
 #include "CalculatorSession.h"
 #include "FixedClock.h"
 #include "MemoryView.h"
@@ -16,6 +19,10 @@
 #include "TemporaryFolder.h"
 
 namespace parvion {
+
+// A failure names its row: some texts run to 10,000 characters.
+void PrintTo(const BoxChangeRow& row, std::ostream* out) { *out << row.name; }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,9 +55,6 @@ std::string StoredFile(const std::string& par, const std::string& coupon, const 
                        const std::string& maturity) {
   return "10\r\n10\r\n" + par + "\r\n" + coupon + "\r\n" + frequency + "\r\n" + maturity + "\r\n4.68\r\n";
 }
-
-// Matures 1 August 2030: the results are the worked example's 1027, 22 and 1049.
-const std::string WorkedExampleFile = StoredFile("1000", "5.25", "2", "8/1/2030");
 
 class SessionTest : public testing::Test {
  protected:
@@ -93,9 +97,8 @@ class SessionTest : public testing::Test {
 
 TEST_F(SessionTest, StartsWithDefaultsWithoutASettingsFile) {
   Start();
-  EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.25", "2", "8/1/2015", "4.68"}));
-  // A stored maturity in the past is used as it is: 3441 days ago.
-  EXPECT_EQ(Results(), (std::vector<std::string>{"937", "48", "985"}));
+  EXPECT_EQ(Inputs(), DefaultInputs);
+  EXPECT_EQ(Results(), DefaultResults);
   EXPECT_EQ(view_.top, 10);
   EXPECT_EQ(view_.left, 10);
   for (const std::string& entry : view_.log) EXPECT_EQ(entry.find("error"), std::string::npos) << entry;
@@ -104,96 +107,38 @@ TEST_F(SessionTest, StartsWithDefaultsWithoutASettingsFile) {
   EXPECT_TRUE(session_.Values().RecalculationEnabled);
 }
 
-struct TypingCase {
-  const char* name;
-  Box box;
-  std::string text;
-  Log log;
-};
-void PrintTo(const TypingCase& row, std::ostream* out) { *out << row.name; }
+class SessionBoxChange : public SessionTest, public testing::WithParamInterface<BoxChangeRow> {};
 
-class SessionTyping : public SessionTest, public testing::WithParamInterface<TypingCase> {};
-
-TEST_P(SessionTyping, CorrectsWarnsAndRecalculates) {
+TEST_P(SessionBoxChange, CorrectsWarnsAndRecalculates) {
   Store(WorkedExampleFile);
   Start();
-  ASSERT_EQ(Results(), (std::vector<std::string>{"1027", "22", "1049"}));
+  ASSERT_EQ(Results(), WorkedExampleResults);
   view_.log.clear();
-  const TypingCase& c = GetParam();
-  Type(c.box, c.text);
-  EXPECT_EQ(view_.log, c.log);
+  const BoxChangeRow& row = GetParam();
+  Type(row.box, row.text);
+  if (row.calls) {
+    EXPECT_EQ(view_.log, *row.calls);
+  }
+  const auto warnings = std::count_if(view_.log.begin(), view_.log.end(),
+                                      [](const std::string& call) { return call.rfind("warning ", 0) == 0; });
+  EXPECT_EQ(warnings, row.warned ? 1 : 0);
+  EXPECT_EQ(view_.texts.at(row.box), row.shown);
+  const auto color = view_.colors.find(row.box);
+  EXPECT_EQ(color != view_.colors.end() && color->second == BoxColor::Red, row.red);
+  EXPECT_EQ(Results(), row.results);
 }
 
-// Expected figures worked by hand from the pricing method, maturity 1 August 2030, valued 1 January 2025.
-INSTANTIATE_TEST_SUITE_P(
-    Table, SessionTyping,
-    testing::Values(
-        TypingCase{"plain_number",
-                   Box::ParValue,
-                   "1500",
-                   {"set CleanPrice 1541", "set AccruedInterest 33", "set DirtyPrice 1574"}},
-        TypingCase{
-            "rate_above_100_capped",
-            Box::CouponRate,
-            "150",
-            {"set CouponRate 100", "set CleanPrice 5575", "set AccruedInterest 420", "set DirtyPrice 5996"}},
-        TypingCase{"negative_rate_becomes_0_selected",
-                   Box::MarketRate,
-                   "-3",
-                   {"set MarketRate 0", "set CleanPrice 1289", "set DirtyPrice 1311", "select MarketRate"}},
-        TypingCase{"letters_warn_and_count_as_0",
-                   Box::ParValue,
-                   "abc",
-                   {"warning Error in Bond Par Value.", "beep", "set CleanPrice 0", "set AccruedInterest 0",
-                    "set DirtyPrice 0"}},
-        TypingCase{"bad_text_keeps_its_digits",
-                   Box::CouponRate,
-                   "1.5x",
-                   {"warning Error in Coupon Rate", "beep", "set CleanPrice 1495", "set AccruedInterest 63",
-                    "set DirtyPrice 1558"}},
-        TypingCase{"bad_rate_keeps_its_digits_then_capped",
-                   Box::MarketRate,
-                   "4.68%",
-                   {"warning Error in Market Rate", "beep", "set MarketRate 100", "set CleanPrice 63",
-                    "set DirtyPrice 86"}},
-        TypingCase{"cleared_box_becomes_0_selected",
-                   Box::ParValue,
-                   "",
-                   {"set ParValue 0", "set CleanPrice 0", "set AccruedInterest 0", "set DirtyPrice 0",
-                    "select ParValue"}},
-        TypingCase{"frequency_above_12",
-                   Box::PaymentFrequency,
-                   "13",
-                   {"set PaymentFrequency 12", "set CleanPrice 1028", "set AccruedInterest 0",
-                    "set DirtyPrice 1028", "select PaymentFrequency"}},
-        TypingCase{"negative_frequency_is_zero_coupon",
-                   Box::PaymentFrequency,
-                   "-1",
-                   {"set PaymentFrequency 0", "set CleanPrice 775", "set AccruedInterest 0",
-                    "set DirtyPrice 775", "select PaymentFrequency"}},
-        TypingCase{"frequency_warning",
-                   Box::PaymentFrequency,
-                   "2.5",
-                   {"warning Error in Payment Frequency", "beep"}},
-        TypingCase{"cleared_date_prompts_in_red",
-                   Box::MaturityDate,
-                   "",
-                   {"set MaturityDate Enter Date", "color MaturityDate red", "select MaturityDate",
-                    "color MaturityDate red"}},
-        // Maturing today: one whole coupon accrued, the clean price at par.
-        TypingCase{"date_today_is_usable",
-                   Box::MaturityDate,
-                   "1/1/25",
-                   {"color MaturityDate white", "set CleanPrice 1000", "set AccruedInterest 26",
-                    "set DirtyPrice 1026"}},
-        TypingCase{"date_in_the_past_is_red", Box::MaturityDate, "12/31/24", {"color MaturityDate red"}},
-        TypingCase{"half_typed_date_is_red", Box::MaturityDate, "1/1/", {"color MaturityDate red"}},
-        TypingCase{"future_date_recalculates",
-                   Box::MaturityDate,
-                   "1/1/35",
-                   {"color MaturityDate white", "set CleanPrice 1043", "set AccruedInterest 0",
-                    "set DirtyPrice 1043"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+// Row names as GoogleTest takes them: letters, digits and underscores.
+std::string TestName(const char* name) {
+  std::string result(name);
+  std::replace_if(
+      result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; },
+      '_');
+  return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionBoxChange, testing::ValuesIn(BoxChangeRows),
+                         [](const auto& row) { return TestName(row.param.name); });
 
 TEST_F(SessionTest, UnusableDateKeepsTheMaturityInForce) {
   Store(WorkedExampleFile);
@@ -298,9 +243,9 @@ TEST_F(SessionTest, ReadFailureStillRefreshesTheBoxes) {
   EXPECT_EQ(errors, (Log{"error Invalid numeric input", "error Invalid numeric input"}));
   EXPECT_EQ(view_.top, 50);
   EXPECT_EQ(view_.left, 60);
-  EXPECT_EQ(Inputs(), (std::vector<std::string>{"1000", "5.25", "2", "8/1/2015", "4.68"}));
+  EXPECT_EQ(Inputs(), DefaultInputs);
   EXPECT_EQ(session_.Values().MaturityDate, ParseDate("8/1/2015", 2025));
-  EXPECT_EQ(Results(), (std::vector<std::string>{"937", "48", "985"}));
+  EXPECT_EQ(Results(), DefaultResults);
 }
 
 TEST_F(SessionTest, SaveAndLoadRestoreTheValuesUnrounded) {

@@ -18,27 +18,38 @@
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "BoxChangeRows.h"
 #include "FixedClock.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "NumberText.h"
 #include "PriceCommand.h"
 #include "SettingsFile.h"
+#include "StoredPositionRows.h"
 #include "Valuation.h"
 
 namespace {
 
-// Matures 1 August 2030: the results are 1027, 22 and 1049.
-const QByteArray WorkedExampleFile = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+const QByteArray WorkedExampleFile = QByteArray::fromStdString(parvion::WorkedExampleFile);
 
-// Stands for the coordinate that puts the whole frame against the screen's right or bottom edge.
-constexpr int FarEdge = -1;
+QStringList ToStringList(const std::vector<std::string>& texts) {
+  QStringList list;
+  for (const std::string& text : texts) list << QString::fromStdString(text);
+  return list;
+}
+const QStringList WorkedExampleResults = ToStringList(parvion::WorkedExampleResults);
+
+// The object name of a box's edit: ParValue's is parValueEdit.
+QString EditName(parvion::Box box) {
+  const std::string_view name = parvion::ToString(box);
+  return QString::fromLatin1(name.substr(0, 1)).toLower() + QString::fromLatin1(name.substr(1)) + "Edit";
+}
 
 class UrlCatcher : public QObject {
   Q_OBJECT
@@ -99,8 +110,8 @@ class MainWindowTest : public QObject {
     const QStringList inputs = {Box("parValueEdit")->text(), Box("couponRateEdit")->text(),
                                 Box("paymentFrequencyEdit")->text(), Box("maturityDateEdit")->text(),
                                 Box("marketRateEdit")->text()};
-    QCOMPARE(inputs, QStringList({"1000", "5.25", "2", "8/1/2015", "4.68"}));
-    QCOMPARE(Results(), QStringList({"937", "48", "985"}));
+    QCOMPARE(inputs, ToStringList(parvion::DefaultInputs));
+    QCOMPARE(Results(), ToStringList(parvion::DefaultResults));
   }
 
   void typingRecalculates_data() {
@@ -108,24 +119,11 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("results");
-    QTest::newRow("par value") << "parValueEdit"
-                               << "1500"
-                               << "1500" << QStringList{"1541", "33", "1574"};
-    QTest::newRow("coupon rate capped at 100") << "couponRateEdit"
-                                               << "150"
-                                               << "100" << QStringList{"5575", "420", "5996"};
-    QTest::newRow("frequency capped at 12") << "paymentFrequencyEdit"
-                                            << "13"
-                                            << "12" << QStringList{"1028", "0", "1028"};
-    QTest::newRow("zero coupon") << "paymentFrequencyEdit"
-                                 << "0"
-                                 << "0" << QStringList{"775", "0", "775"};
-    QTest::newRow("market rate 0") << "marketRateEdit"
-                                   << "0"
-                                   << "0" << QStringList{"1289", "22", "1311"};
-    QTest::newRow("maturity typed key by key") << "maturityDateEdit"
-                                               << "1/1/35"
-                                               << "1/1/35" << QStringList{"1043", "0", "1043"};
+    for (const parvion::BoxChangeRow& row : parvion::BoxChangeRows) {
+      if (!row.typedKeyByKey) continue;
+      QTest::newRow(row.name) << EditName(row.box) << QString::fromStdString(row.text)
+                              << QString::fromStdString(row.shown) << ToStringList(row.results);
+    }
   }
 
   void typingRecalculates() {
@@ -135,7 +133,7 @@ class MainWindowTest : public QObject {
     QFETCH(QStringList, results);
     Store(WorkedExampleFile);
     Open();
-    QCOMPARE(Results(), QStringList({"1027", "22", "1049"}));
+    QCOMPARE(Results(), WorkedExampleResults);
     TypeOver(box.toLatin1().constData(), keys);
     QCOMPARE(Box(box.toLatin1().constData())->text(), shown);
     QCOMPARE(Results(), results);
@@ -154,77 +152,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(Results(), QStringList({"775", "0", "775"}));
   }
 
-  void pastedBadText_data() {
+  void pastedText_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("warned");
     QTest::addColumn<QString>("shown");
-    // The results as shown, worked by hand from the pricing method with the one input the row
-    // changes; the worked example's 1027, 22 and 1049 where the box keeps its value in force.
-    QTest::addColumn<QString>("results");
-    const QString longDigits(10000, '9');
-    const QString nonAscii = QString::fromUtf8("\uFF11\uFF12");  // full-width 12
-    const QString control = QString("1") + QChar(7);
-    QTest::newRow("par empty") << "parValueEdit"
-                               << "" << false << "0"
-                               << "0 0 0";
-    QTest::newRow("par spaces") << "parValueEdit"
-                                << "   " << true << "   "
-                                << "0 0 0";
-    QTest::newRow("par 10,000 digits")
-        << "parValueEdit" << longDigits << true << longDigits << "INF 3.96636811788409E306 INF";
-    QTest::newRow("par non-ASCII") << "parValueEdit" << nonAscii << true << nonAscii << "0 0 0";
-    QTest::newRow("par control character") << "parValueEdit" << control << true << control << "1 0 1";
-    QTest::newRow("coupon empty") << "couponRateEdit"
-                                  << "" << false << "0"
-                                  << "775 0 775";
-    QTest::newRow("coupon 10,000 digits") << "couponRateEdit" << longDigits << true << "100"
-                                          << "5575 420 5996";
-    QTest::newRow("coupon non-ASCII") << "couponRateEdit" << nonAscii << true << nonAscii << "775 0 775";
-    QTest::newRow("frequency spaces") << "paymentFrequencyEdit"
-                                      << "   " << true << "   "
-                                      << "775 0 775";
-    QTest::newRow("frequency 10,000 digits") << "paymentFrequencyEdit" << longDigits << true << "12"
-                                             << "1028 0 1028";
-    QTest::newRow("frequency control character")
-        << "paymentFrequencyEdit" << control << true << control << "1025 22 1047";
-    QTest::newRow("market empty") << "marketRateEdit"
-                                  << "" << false << "0"
-                                  << "1289 22 1311";
-    QTest::newRow("market control character")
-        << "marketRateEdit" << control << true << control << "1227 22 1249";
-    QTest::newRow("market non-ASCII") << "marketRateEdit" << nonAscii << true << nonAscii << "1289 22 1311";
-    QTest::newRow("date empty") << "maturityDateEdit"
-                                << "" << false << "Enter Date"
-                                << "1027 22 1049";
-    QTest::newRow("date with letters") << "maturityDateEdit"
-                                       << "8/1/20x5" << false << "8/1/20x5"
-                                       << "1027 22 1049";
-    QTest::newRow("date non-ASCII") << "maturityDateEdit" << QString::fromUtf8("\uFF18/1/30") << false
-                                    << QString::fromUtf8("\uFF18/1/30") << "1027 22 1049";
-    QTest::newRow("date 10,000 digits")
-        << "maturityDateEdit" << longDigits << false << longDigits << "1027 22 1049";
-    QTest::newRow("date control character") << "maturityDateEdit" << QString("8/1/30") + QChar(7) << false
-                                            << QString("8/1/30") + QChar(7) << "1027 22 1049";
+    QTest::addColumn<bool>("red");
+    QTest::addColumn<QStringList>("results");
+    for (const parvion::BoxChangeRow& row : parvion::BoxChangeRows) {
+      QTest::newRow(row.name) << EditName(row.box) << QString::fromStdString(row.text) << row.warned
+                              << QString::fromStdString(row.shown) << row.red << ToStringList(row.results);
+    }
   }
 
   // Warned or corrected or red, and the results follow from what the boxes hold.
-  void pastedBadText() {
+  void pastedText() {
     QFETCH(QString, box);
     QFETCH(QString, pasted);
     QFETCH(bool, warned);
     QFETCH(QString, shown);
-    QFETCH(QString, results);
+    QFETCH(bool, red);
+    QFETCH(QStringList, results);
     Store(WorkedExampleFile);
     Open();
     ModalAnswerer answerer;
     PasteOver(box.toLatin1().constData(), pasted);
     QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
     QCOMPARE(Box(box.toLatin1().constData())->text(), shown);
-    if (box == "maturityDateEdit")
-      QCOMPARE(Box("maturityDateEdit")->palette().color(QPalette::Base), QColor(Qt::red));
-
-    QCOMPARE(Results().join(' '), results);
+    QCOMPARE(Box(box.toLatin1().constData())->palette().color(QPalette::Base),
+             QColor(red ? Qt::red : Qt::white));
+    QCOMPARE(Results(), results);
   }
 
   void unusableDateTurnsRed() {
@@ -232,7 +189,7 @@ class MainWindowTest : public QObject {
     Open();
     PasteOver("maturityDateEdit", "2/30/30");
     QCOMPARE(Box("maturityDateEdit")->palette().color(QPalette::Base), QColor(Qt::red));
-    QCOMPARE(Results(), QStringList({"1027", "22", "1049"}));
+    QCOMPARE(Results(), WorkedExampleResults);
     TypeOver("maturityDateEdit", "1/1/35");
     QCOMPARE(Box("maturityDateEdit")->palette().color(QPalette::Base), QColor(Qt::white));
   }
@@ -559,7 +516,7 @@ class MainWindowTest : public QObject {
     // par 7 gives 7.19, 0.15 and 7.35.
     const QStringList forParSeven = {"7", "0", "7"};
     const QStringList forParZero = {"0", "0", "0"};
-    const QStringList forParThousand = {"1027", "22", "1049"};
+    const QStringList forParThousand = WorkedExampleResults;
     QTestEventList typed;
     typed.addKeyClick(Qt::Key_A, Qt::ControlModifier);
     typed.addKeyClicks("7x");
@@ -702,20 +659,10 @@ class MainWindowTest : public QObject {
   void storedPositionOffScreen_data() {
     QTest::addColumn<QPoint>("stored");
     QTest::addColumn<QPoint>("placed");  // FarEdge: the whole frame against the screen's right or bottom
-    QTest::newRow("on screen: kept") << QPoint(200, 300) << QPoint(200, 300);
-    QTest::newRow("off the left edge") << QPoint(-30, 300) << QPoint(0, 300);
-    QTest::newRow("off the right edge") << QPoint(1200, 300) << QPoint(FarEdge, 300);
-    QTest::newRow("title above the top edge") << QPoint(200, -10) << QPoint(200, 0);
-    QTest::newRow("menu below the bottom edge") << QPoint(200, 1010) << QPoint(200, FarEdge);
-    QTest::newRow("far off") << QPoint(5000, 5000) << QPoint(FarEdge, FarEdge);
-    QTest::newRow("far off, negative") << QPoint(-5000, -5000) << QPoint(0, 0);
-    QTest::newRow("past 16-bit coordinates") << QPoint(32768, 32768) << QPoint(FarEdge, FarEdge);
-    QTest::newRow("largest 32-bit") << QPoint(std::numeric_limits<int>::max(),
-                                              std::numeric_limits<int>::max())
-                                    << QPoint(FarEdge, FarEdge);
-    QTest::newRow("smallest 32-bit") << QPoint(std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::min())
-                                     << QPoint(0, 0);
+    for (const parvion::StoredPositionRow& row : parvion::StoredPositionRows) {
+      QTest::newRow(row.name) << QPoint(row.storedLeft, row.storedTop)
+                              << QPoint(row.placedLeft, row.placedTop);
+    }
   }
 
   // The window opens where it can be reached, and that is the position saved.
@@ -730,8 +677,8 @@ class MainWindowTest : public QObject {
     const QRect screen = window_->screen()->availableGeometry();
     if (screen.size() != QSize(1280, 1024)) QSKIP("the rows are laid out for a 1280x1024 screen");
     const QRect frame = window_->frameGeometry();
-    if (placed.x() == FarEdge) placed.setX(screen.right() + 1 - frame.width());
-    if (placed.y() == FarEdge) placed.setY(screen.bottom() + 1 - frame.height());
+    if (placed.x() == parvion::FarEdge) placed.setX(screen.right() + 1 - frame.width());
+    if (placed.y() == parvion::FarEdge) placed.setY(screen.bottom() + 1 - frame.height());
     QCOMPARE(window_->pos(), placed);
     if (stored != placed) QVERIFY(screen.contains(frame));
     window_->close();

@@ -1,6 +1,6 @@
 #include <QTest>
-#include <limits>
 
+#include "StoredPositionRows.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -8,8 +8,6 @@ namespace {
 // The calculator's frame: 424 wide, 475 high, its title and menu bar in the top 50 pixels.
 constexpr QSize Frame(424, 475);
 constexpr int Header = 50;
-constexpr int Largest = std::numeric_limits<int>::max();
-constexpr int Smallest = std::numeric_limits<int>::min();
 
 const QRect Screen(0, 0, 1280, 1024);
 const QRect WideScreenOnTheRight(1280, 0, 1920, 1080);
@@ -28,18 +26,13 @@ class WindowPlacementTest : public QObject {
     QTest::addColumn<QPoint>("placed");
     const QList<QRect> one = {Screen};
     const QList<QRect> two = {Screen, WideScreenOnTheRight};
-    QTest::newRow("on screen: kept") << one << QPoint(10, 10) << QPoint(10, 10);
-    QTest::newRow("body below the bottom, header on: kept") << one << QPoint(100, 970) << QPoint(100, 970);
-    QTest::newRow("one pixel off the left edge") << one << QPoint(-1, 100) << QPoint(0, 100);
-    QTest::newRow("off the right edge") << one << QPoint(1000, 100) << QPoint(FarCorner.x(), 100);
-    QTest::newRow("title above the top edge") << one << QPoint(100, -5) << QPoint(100, 0);
+    for (const parvion::StoredPositionRow& row : parvion::StoredPositionRows) {
+      QTest::newRow(row.name) << one << QPoint(row.storedLeft, row.storedTop)
+                              << QPoint(row.placedLeft == parvion::FarEdge ? FarCorner.x() : row.placedLeft,
+                                        row.placedTop == parvion::FarEdge ? FarCorner.y() : row.placedTop);
+    }
+    // Kept by a header of 20 pixels, moved by this one of 50.
     QTest::newRow("header off the bottom edge") << one << QPoint(100, 1000) << QPoint(100, FarCorner.y());
-    QTest::newRow("far off below right") << one << QPoint(5000, 5000) << FarCorner;
-    QTest::newRow("far off above left") << one << QPoint(-5000, -5000) << QPoint(0, 0);
-    QTest::newRow("past 16-bit coordinates") << one << QPoint(32768, 32768) << FarCorner;
-    QTest::newRow("largest 32-bit") << one << QPoint(Largest, Largest) << FarCorner;
-    QTest::newRow("smallest 32-bit") << one << QPoint(Smallest, Smallest) << QPoint(0, 0);
-    QTest::newRow("both limits") << one << QPoint(Smallest, Largest) << QPoint(0, FarCorner.y());
     QTest::newRow("below a top panel")
         << QList<QRect>{QRect(0, 30, 1280, 994)} << QPoint(100, 10) << QPoint(100, 30);
     QTest::newRow("larger than the screen: top-left corner")
