@@ -117,7 +117,7 @@ void ReadOptions(const CLI::App& app, const std::vector<std::vector<std::string>
   }
   const auto given = [](std::initializer_list<const std::optional<std::string>*> options) {
     std::size_t count = 0;
-    for (const auto* option : options) count += option->has_value() ? 1 : 0;
+    for (const auto* option : options) count += option->has_value() ? 1U : 0U;
     return count;
   };
   if (given({&texts.Market, &texts.Clean, &texts.Dirty}) > 1)
