@@ -328,7 +328,7 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
   app.footer(
       "Exit status: 0 when every result was given; 1 when a result could not be given (a bad CSV row, a "
       "price that no market rate gives, unreadable input, output that could not be written); 2 for a usage "
-      "error.\nSee parvion-price(1) for the method and the CSV columns.");
+      "error.\nSee parvion-price(1) for the two methods, their formulas and the CSV columns.");
 
   try {
     try {
