@@ -2,6 +2,7 @@
 // loop over the same bonds.
 //   parvion_price_bench price N       CSV of N bonds with a market column
 //   parvion_price_bench solve N       CSV of N bonds with the clean price at that rate
+//   parvion_price_bench market-solve N  the same, the clean price by the market's method (actual/actual)
 //   parvion_price_bench quantlib N    rows per second of QuantLib building and pricing them
 #include <charconv>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "DaySerial.h"
 #include "GeneratedBonds.h"
+#include "MarketConvention.h"
 #include "QuantLibPeer.h"
 #include "Valuation.h"
 
@@ -35,7 +37,32 @@ std::string DateText(const std::chrono::year_month_day& date) {
          std::to_string(static_cast<int>(date.year()));
 }
 
-void WriteCsv(long rows, bool solve) {
+enum class Column { Market, EstimatedClean, MarketClean };
+
+// The clean price of the generated bond at its rate, by the estimate or by the market's method.
+long double CleanPrice(const GeneratedBond& bond, Column column) {
+  const double maturity = parvion::Serial(bond.Maturity);
+  const double valued = parvion::Serial(parvion::GeneratedValuationDate);
+  if (column == Column::MarketClean) {
+    const parvion::MarketBond market{static_cast<long double>(bond.Par),
+                                     bond.CouponThousandths / 1000.0L,
+                                     bond.Frequency,
+                                     1,
+                                     maturity,
+                                     valued};
+    return parvion::MarketPrice(market, bond.MarketThousandths / 1000.0L).Value.value().CleanPrice;
+  }
+  const parvion::BondInputs inputs{static_cast<long double>(bond.Par),
+                                   bond.CouponThousandths / 1000.0L,
+                                   bond.Frequency,
+                                   maturity,
+                                   bond.MarketThousandths / 1000.0L,
+                                   valued};
+  return parvion::Value(inputs).CleanPrice;
+}
+
+void WriteCsv(long rows, Column column) {
+  const bool solve = column != Column::Market;
   std::string out =
       solve ? "par,coupon,frequency,maturity,clean\n" : "par,coupon,frequency,maturity,market\n";
   BondGenerator generator;
@@ -44,14 +71,8 @@ void WriteCsv(long rows, bool solve) {
     out += std::to_string(bond.Par) + "," + Thousandths(bond.CouponThousandths) + "," +
            std::to_string(bond.Frequency) + "," + DateText(bond.Maturity) + ",";
     if (solve) {
-      const parvion::BondInputs inputs{static_cast<long double>(bond.Par),
-                                       bond.CouponThousandths / 1000.0L,
-                                       bond.Frequency,
-                                       parvion::Serial(bond.Maturity),
-                                       bond.MarketThousandths / 1000.0L,
-                                       parvion::Serial(parvion::GeneratedValuationDate)};
       char price[64];
-      std::snprintf(price, sizeof price, "%.10Lf", parvion::Value(inputs).CleanPrice);
+      std::snprintf(price, sizeof price, "%.10Lf", CleanPrice(bond, column));
       out += price;
     } else {
       out += Thousandths(bond.MarketThousandths);
@@ -88,13 +109,15 @@ void TimeQuantLib(long rows) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: parvion_price_bench price|solve|quantlib ROWS\n";
+    std::cerr << "usage: parvion_price_bench price|solve|market-solve|quantlib ROWS\n";
     return 2;
   }
   const std::string_view mode = argv[1];
   const long rows = std::strtol(argv[2], nullptr, 10);
-  if (mode == "price" || mode == "solve") {
-    WriteCsv(rows, mode == "solve");
+  if (mode == "price" || mode == "solve" || mode == "market-solve") {
+    WriteCsv(rows, mode == "price"   ? Column::Market
+                   : mode == "solve" ? Column::EstimatedClean
+                                     : Column::MarketClean);
   } else if (mode == "quantlib") {
     TimeQuantLib(rows);
   } else {

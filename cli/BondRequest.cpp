@@ -4,6 +4,7 @@
 
 #include "DateInput.h"
 #include "DateText.h"
+#include "MarketConvention.h"
 #include "MessageText.h"
 #include "NumberText.h"
 #include "RateSolver.h"
@@ -53,9 +54,98 @@ bool AllFinite(const BondResults& r) {
   return std::isfinite(r.CleanPrice) && std::isfinite(r.AccruedInterest) && std::isfinite(r.DirtyPrice);
 }
 
+Field FieldOf(MarketInput input) {
+  switch (input) {
+    case MarketInput::Frequency:
+      return Field::Frequency;
+    case MarketInput::Basis:
+      return Field::Basis;
+    case MarketInput::Maturity:
+      return Field::Maturity;
+    case MarketInput::Quote:
+      break;
+  }
+  return Field::Quote;
+}
+
+// The bond by the market's method: its prices at the rate given, or the rate for the price given
+// (a price no rate gives is an answer about the bond, as under the estimate), and its risk
+// figures at that rate when they are asked for.
+Answer EvaluateByMarket(const BondInputs& bond, int basis, Quote quote, long double given, bool risk,
+                        std::string_view quoteText) {
+  const MarketBond market{bond.ParValue, bond.CouponRate,   bond.PaymentFrequency,
+                          basis,         bond.MaturityDate, bond.ValuationDate};
+  Answer answer;
+  long double rate = given;
+  if (quote == Quote::MarketRate) {
+    const MarketOutcome<MarketPrices> priced = MarketPrice(market, given);
+    if (!priced.Value) return Failure(FieldOf(priced.Failed), priced.Failure);
+    answer.Prices =
+        BondResults{priced.Value->CleanPrice, priced.Value->AccruedInterest, priced.Value->DirtyPrice};
+    if (!AllFinite(answer.Prices)) {
+      return Failure(Field::Quote, "the prices at " + Quoted(quoteText) + " are too large to print");
+    }
+  } else {
+    const MarketOutcome<long double> solved =
+        MarketYield(market, quote == Quote::CleanPrice ? PriceKind::Clean : PriceKind::Dirty, given);
+    if (!solved.Value) {
+      answer = Failure(FieldOf(solved.Failed), solved.Failure);
+      answer.NoRateGives = solved.Failed == MarketInput::Quote;
+      return answer;
+    }
+    answer.MarketRate = rate = *solved.Value;
+  }
+  if (risk) {
+    const MarketOutcome<MarketRisk> figures = MarketRiskAt(market, rate);
+    if (!figures.Value) return Failure(FieldOf(figures.Failed), figures.Failure);
+    answer.Risk =
+        RiskFigures{figures.Value->Duration, figures.Value->ModifiedDuration, figures.Value->Convexity};
+    if (!std::isfinite(answer.Risk.Duration) || !std::isfinite(answer.Risk.ModifiedDuration) ||
+        !std::isfinite(answer.Risk.Convexity)) {
+      return Failure(Field::Quote,
+                     "the duration and convexity at " + Quoted(quoteText) + " are too large to print");
+    }
+  }
+  return answer;
+}
+
 }  // namespace
 
-Answer Evaluate(const BondTexts& texts, Quote quote, const RunDates& dates) {
+MethodReading ReadMethod(std::string_view text) {
+  if (text == "estimate") return {PricingMethod::Estimate, {}};
+  if (text == "market") return {PricingMethod::Market, {}};
+  return {std::nullopt, Quoted(text) + " is not a method: estimate or market"};
+}
+
+BasisReading ReadBasis(std::string_view text) {
+  const IntegerParse parsed = ParseInteger(text);
+  if (text.empty() || parsed.ErrorPos != 0) return {std::nullopt, Quoted(text) + " is not a whole number"};
+  if (parsed.Value < 0 || parsed.Value > 4) {
+    return {std::nullopt, Quoted(text) +
+                              " is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 actual/365, 4 "
+                              "European 30/360"};
+  }
+  return {parsed.Value, {}};
+}
+
+Answer Evaluate(const BondTexts& texts, Quote quote, const RunDates& dates, const MethodChoice& choice) {
+  MethodChoice chosen = choice;
+  if (!texts.Method.empty()) {
+    const MethodReading method = ReadMethod(texts.Method);
+    if (!method.Value) return Failure(Field::Method, method.Failure);
+    chosen.Method = *method.Value;
+  }
+  if (!texts.Basis.empty()) {
+    const BasisReading basis = ReadBasis(texts.Basis);
+    if (!basis.Value) return Failure(Field::Basis, basis.Failure);
+    chosen.Basis = *basis.Value;
+  }
+  const bool byMarket = chosen.Method == PricingMethod::Market;
+  if (chosen.Risk && !byMarket) {
+    return Failure(Field::Method,
+                   Quoted(texts.Method) + " gives no duration or convexity, which --risk asks for");
+  }
+
   BondInputs bond{};
 
   Reading par = ReadReal(texts.Par);
@@ -88,14 +178,25 @@ Answer Evaluate(const BondTexts& texts, Quote quote, const RunDates& dates) {
     bond.ValuationDate = *asOf;
   }
 
-  const Reading given =
-      quote == Quote::MarketRate ? ReadRealWithin(texts.Quote, 0, 100, "0 to 100") : ReadReal(texts.Quote);
+  // The market's method prices at any rate it can discount by, negative ones among them.
+  const Reading given = quote == Quote::MarketRate && !byMarket
+                            ? ReadRealWithin(texts.Quote, 0, 100, "0 to 100")
+                            : ReadReal(texts.Quote);
   if (!given.Failure.empty()) return Failure(Field::Quote, given.Failure);
 
   if (bond.MaturityDate < bond.ValuationDate) {
     // Four-digit years show the century that a two-digit year was given.
     return Failure(Field::Maturity, Quoted(texts.Maturity) + " is " + FormatFullDate(bond.MaturityDate) +
                                         ", before the valuation date " + FormatFullDate(bond.ValuationDate));
+  }
+  if (byMarket) {
+    // The estimate prices a bond on its last day; the market's method has no coupon period left then.
+    if (bond.MaturityDate == bond.ValuationDate) {
+      return Failure(Field::Maturity,
+                     Quoted(texts.Maturity) + " is " + FormatFullDate(bond.MaturityDate) +
+                         ", the valuation date: the market's method needs a maturity after it");
+    }
+    return EvaluateByMarket(bond, chosen.Basis, quote, given.Value, chosen.Risk, texts.Quote);
   }
 
   Answer answer;

@@ -18,7 +18,7 @@ constexpr std::size_t ChunkSize = 1 << 16;
 constexpr int PriceDigits = 2;
 constexpr int RateDigits = 6;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t FieldCount = 6;
+constexpr std::size_t FieldCount = 8;
 
 std::size_t Index(Field field) { return static_cast<std::size_t>(field); }
 
@@ -43,12 +43,15 @@ constexpr InputColumn InputColumns[] = {{"par", Field::Par, true},
                                         {"coupon", Field::Coupon, true},
                                         {"frequency", Field::Frequency, true},
                                         {"maturity", Field::Maturity, true},
-                                        {"as_of", Field::AsOf, false}};
+                                        {"as_of", Field::AsOf, false},
+                                        {"method", Field::Method, false},
+                                        {"basis", Field::Basis, false}};
 
 // The columns the program writes.
-enum class Result { Clean, Accrued, Dirty, Market, Error };
+enum class Result { Clean, Accrued, Dirty, Market, Duration, Modified, Convexity, Error };
 constexpr std::string_view ResultName(Result result) {
-  constexpr std::array<std::string_view, 5> Names{"clean", "accrued", "dirty", "market", "error"};
+  constexpr std::array<std::string_view, 8> Names{"clean",    "accrued",  "dirty",     "market",
+                                                  "duration", "modified", "convexity", "error"};
   return Names[static_cast<std::size_t>(result)];
 }
 
@@ -60,7 +63,7 @@ struct Layout {
   std::vector<Result> Appended;                                 // results after the last column
 };
 
-Layout ReadLayout(const std::vector<std::string>& names, std::vector<std::string>& problems) {
+Layout ReadLayout(const std::vector<std::string>& names, bool risk, std::vector<std::string>& problems) {
   Layout layout;
   std::vector<std::string> matched(names.size());
   std::transform(names.begin(), names.end(), matched.begin(),
@@ -89,7 +92,7 @@ Layout ReadLayout(const std::vector<std::string>& names, std::vector<std::string
     }
   }
   // With a market column the prices are results, so a file of results can be priced again.
-  std::vector<Result> results{Result::Clean, Result::Accrued, Result::Dirty, Result::Error};
+  std::vector<Result> results{Result::Clean, Result::Accrued, Result::Dirty};
   if (market) {
     layout.Inputs[Index(Field::Quote)] = market;
   } else if (clean && dirty) {
@@ -97,10 +100,15 @@ Layout ReadLayout(const std::vector<std::string>& names, std::vector<std::string
   } else if (clean || dirty) {
     layout.Given = clean ? Quote::CleanPrice : Quote::DirtyPrice;
     layout.Inputs[Index(Field::Quote)] = clean ? clean : dirty;
-    results = {Result::Market, Result::Error};
+    results = {Result::Market};
   } else {
     problems.emplace_back("market: the header has no market, clean or dirty column");
   }
+  if (risk) {
+    for (const Result figure : {Result::Duration, Result::Modified, Result::Convexity})
+      results.push_back(figure);
+  }
+  results.push_back(Result::Error);
 
   layout.Written.resize(names.size());
   for (const Result result : results) {
@@ -156,7 +164,7 @@ class CsvPricer {
 
   void UseHeader(std::vector<std::string> names, std::int64_t line) {
     std::vector<std::string> problems;
-    layout_ = ReadLayout(names, problems);
+    layout_ = ReadLayout(names, settings_.Choice.Risk, problems);
     if (!problems.empty()) {
       for (const std::string& problem : problems) Report(line, problem);
       summary_.Stopped = true;
@@ -166,7 +174,8 @@ class CsvPricer {
     headerRead_ = true;
     headerPending_ = settings_.WriteHeader;
     reader_.ExpectWidth(names_.size());
-    digits_ = settings_.Digits.value_or(layout_.Given == Quote::MarketRate ? PriceDigits : RateDigits);
+    priceDigits_ = settings_.Digits.value_or(PriceDigits);
+    rateDigits_ = settings_.Digits.value_or(RateDigits);
   }
 
   void WriteHeader() {
@@ -194,9 +203,10 @@ class CsvPricer {
       reason_ = std::to_string(record_.Count) + (record_.Count == 1 ? " field" : " fields") +
                 " where the header has " + std::to_string(width);
     } else {
-      answer_ = Evaluate(BondTexts{Text(Field::Par), Text(Field::Coupon), Text(Field::Frequency),
-                                   Text(Field::Maturity), Text(Field::Quote), Text(Field::AsOf)},
-                         layout_.Given, settings_.Dates);
+      answer_ = Evaluate(
+          BondTexts{Text(Field::Par), Text(Field::Coupon), Text(Field::Frequency), Text(Field::Maturity),
+                    Text(Field::Quote), Text(Field::AsOf), Text(Field::Method), Text(Field::Basis)},
+          layout_.Given, settings_.Dates, settings_.Choice);
       if (answer_.Failed) reason_ = names_[*layout_.Inputs[Index(*answer_.Failed)]] + ": " + answer_.Reason;
     }
 
@@ -228,16 +238,25 @@ class CsvPricer {
     if (!reason_.empty()) return;
     switch (result) {
       case Result::Clean:
-        AppendFixed(output_, answer_.Prices.CleanPrice, digits_);
+        AppendFixed(output_, answer_.Prices.CleanPrice, priceDigits_);
         break;
       case Result::Accrued:
-        AppendFixed(output_, answer_.Prices.AccruedInterest, digits_);
+        AppendFixed(output_, answer_.Prices.AccruedInterest, priceDigits_);
         break;
       case Result::Dirty:
-        AppendFixed(output_, answer_.Prices.DirtyPrice, digits_);
+        AppendFixed(output_, answer_.Prices.DirtyPrice, priceDigits_);
         break;
       case Result::Market:
-        AppendFixed(output_, answer_.MarketRate, digits_);
+        AppendFixed(output_, answer_.MarketRate, rateDigits_);
+        break;
+      case Result::Duration:
+        AppendFixed(output_, answer_.Risk.Duration, rateDigits_);
+        break;
+      case Result::Modified:
+        AppendFixed(output_, answer_.Risk.ModifiedDuration, rateDigits_);
+        break;
+      case Result::Convexity:
+        AppendFixed(output_, answer_.Risk.Convexity, rateDigits_);
         break;
       case Result::Error:
         break;
@@ -286,8 +305,9 @@ class CsvPricer {
   bool headerPending_ = false;      // the header is still to be written
   std::vector<std::string> names_;  // the header's names, as written
   Layout layout_;
-  int digits_ = PriceDigits;
-  std::string lineEnd_ = "\n";  // as the input's first line ended
+  int priceDigits_ = PriceDigits;
+  int rateDigits_ = RateDigits;  // of the market rate and the risk figures
+  std::string lineEnd_ = "\n";   // as the input's first line ended
 
   CsvRecord record_;  // the current row, its strings reused
   Answer answer_;
@@ -298,9 +318,9 @@ class CsvPricer {
 
 }  // namespace
 
-std::vector<std::string> HeaderProblems(const std::vector<std::string>& names) {
+std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const MethodChoice& choice) {
   std::vector<std::string> problems;
-  ReadLayout(names, problems);
+  ReadLayout(names, choice.Risk, problems);
   return problems;
 }
 

@@ -17,6 +17,7 @@ struct CsvSettings {
   // The names of the input's columns when it has no header row; empty: its first row names them.
   std::vector<std::string> Columns;
   bool WriteHeader = true;  // false: the output starts with the first row
+  MethodChoice Choice{};    // for rows with no method or basis of their own
 };
 
 struct CsvSummary {
@@ -28,12 +29,13 @@ struct CsvSummary {
 };
 
 // What keeps a header's names from describing bonds, each as "name: reason"; none when they do.
-std::vector<std::string> HeaderProblems(const std::vector<std::string>& names);
+std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const MethodChoice& choice);
 
 // Streams an RFC 4180 file of bonds from `in` to `out`. The header names the inputs: par, coupon,
-// frequency, maturity, optionally as_of, and market (the prices are wanted) or, without market,
-// clean or dirty (the market rate is wanted). The results clean, accrued and dirty (or market)
-// and error replace the columns of those names where the header has them, and follow the other
+// frequency, maturity, optionally as_of, method and basis, and market (the prices are wanted) or,
+// without market, clean or dirty (the market rate is wanted). The results clean, accrued and
+// dirty (or market), with the choice's risk figures duration, modified and convexity, and error
+// replace the columns of those names where the header has them, and follow the other
 // columns where it does not; every other column passes through. Each bad row is kept, its error
 // column filled and a line "line N: column: reason" written to `errors`. Memory stays the same
 // however long the input.

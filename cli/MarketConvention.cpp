@@ -223,9 +223,9 @@ MarketOutcome<CouponDays> FindCouponDays(const MarketBond& bond) {
     }
   }
   if (!(bond.MaturityDate > bond.ValuationDate)) {
-    return Refusal<CouponDays>(MarketInput::Maturity, "the maturity date " + FormatDate(bond.MaturityDate) +
-                                                          " is not after the valuation date " +
-                                                          FormatDate(bond.ValuationDate));
+    return Refusal<CouponDays>(MarketInput::Maturity,
+                               "the maturity date " + FormatFullDate(bond.MaturityDate) +
+                                   " is not after the valuation date " + FormatFullDate(bond.ValuationDate));
   }
 
   const int periodsPerYear = PeriodsPerYear(bond);

@@ -25,8 +25,8 @@ constexpr const char* Program = "parvion-price";
 
 // Every option is read as text: the program's own readers decide what a number or a date is.
 struct OptionTexts {
-  std::optional<std::string> Par, Coupon, Frequency, Maturity, Market, Clean, Dirty, Csv, Columns, NoHeader,
-      AsOf, Digits;
+  std::optional<std::string> Par, Coupon, Frequency, Maturity, Market, Clean, Dirty, Method, Basis, Risk, Csv,
+      Columns, NoHeader, AsOf, Digits;
 };
 
 struct OptionSpec {
@@ -39,6 +39,7 @@ struct OptionSpec {
 
 constexpr const char* BondGroup = "The bond";
 constexpr const char* QuoteGroup = "One of";
+constexpr const char* MethodGroup = "The method";
 constexpr const char* BatchGroup = "A CSV file";
 constexpr const char* OtherGroup = "Options";
 
@@ -50,11 +51,19 @@ constexpr OptionSpec Options[] = {
      "Coupon payments per year, 0 to 12 (0: a zero-coupon bond)"},
     {"--maturity", &OptionTexts::Maturity, "DATE", BondGroup,
      "Maturity date: m/d/yy, m/d/yyyy, m/d or yyyy-mm-dd"},
-    {"--market", &OptionTexts::Market, "PERCENT", QuoteGroup, "Market rate in percent, 0 to 100: the prices"},
+    {"--market", &OptionTexts::Market, "PERCENT", QuoteGroup,
+     "Market rate in percent (0 to 100 for the estimate): the prices"},
     {"--clean", &OptionTexts::Clean, "DOLLARS", QuoteGroup,
      "Clean price in dollars: the market rate that gives it"},
     {"--dirty", &OptionTexts::Dirty, "DOLLARS", QuoteGroup,
      "Dirty price in dollars: the market rate that gives it"},
+    {"--method", &OptionTexts::Method, "METHOD", MethodGroup,
+     "estimate (the calculator's, the default) or market (the market's: coupon dates and a day-count basis)"},
+    {"--basis", &OptionTexts::Basis, "N", MethodGroup,
+     "Day-count basis of the market's method: 0 US (NASD) 30/360, 1 actual/actual (the default), 2 "
+     "actual/360, 3 actual/365, 4 European 30/360"},
+    {"--risk", &OptionTexts::Risk, nullptr, MethodGroup,
+     "Also the Macaulay and modified durations and the convexity (--method market)"},
     {"--csv", &OptionTexts::Csv, "FILE", BatchGroup,
      "Price (or solve) every row of a CSV file instead; - reads standard input"},
     {"--columns", &OptionTexts::Columns, "NAMES", BatchGroup,
@@ -62,7 +71,7 @@ constexpr OptionSpec Options[] = {
     {"--no-header", &OptionTexts::NoHeader, nullptr, BatchGroup, "Leave the header row out of the output"},
     {"--as-of", &OptionTexts::AsOf, "DATE", OtherGroup, "Valuation date (default: today)"},
     {"--digits", &OptionTexts::Digits, "N", OtherGroup,
-     "Decimals printed, 0 to 30 (default: 2; for the market rate 6)"},
+     "Decimals printed, 0 to 30 (default: 2; for the market rate and the risk figures 6)"},
 };
 
 class UsageError : public std::runtime_error {
@@ -108,7 +117,7 @@ void ReadOptions(const CLI::App& app, const std::vector<std::vector<std::string>
   }
   const auto given = [](std::initializer_list<const std::optional<std::string>*> options) {
     std::size_t count = 0;
-    for (const auto* option : options) count += option->has_value() ? 1 : 0;
+    for (const auto* option : options) count += option->has_value() ? 1U : 0U;
     return count;
   };
   if (given({&texts.Market, &texts.Clean, &texts.Dirty}) > 1)
@@ -135,6 +144,29 @@ int ReadDigits(const std::string& text) {
   return parsed.Value;
 }
 
+// The method every bond is priced by unless a CSV row names its own.
+MethodChoice ReadChoice(const OptionTexts& texts) {
+  MethodChoice choice;
+  if (texts.Method) {
+    const MethodReading method = ReadMethod(*texts.Method);
+    if (!method.Value) throw UsageError("--method: " + method.Failure);
+    choice.Method = *method.Value;
+  }
+  if (texts.Basis) {
+    const BasisReading basis = ReadBasis(*texts.Basis);
+    if (!basis.Value) throw UsageError("--basis: " + basis.Failure);
+    choice.Basis = *basis.Value;
+  }
+  choice.Risk = texts.Risk.has_value();
+  if (choice.Method == PricingMethod::Estimate) {
+    if (choice.Risk)
+      throw UsageError("--risk needs --method market: the estimate gives no duration or convexity");
+    // A file's rows may name the market's method, for which the basis is the default.
+    if (texts.Basis && !texts.Csv) throw UsageError("--basis is for --method market");
+  }
+  return choice;
+}
+
 RunDates ReadRunDates(const std::optional<std::string>& asOf, const Clock& clock) {
   RunDates dates{clock.Today(), clock.CurrentYear()};
   if (asOf) {
@@ -157,14 +189,18 @@ const char* OptionFor(Field field, Quote quote) {
       return "--maturity";
     case Field::AsOf:
       return "--as-of";
+    case Field::Method:
+      return "--method";
+    case Field::Basis:
+      return "--basis";
     case Field::Quote:
       break;
   }
   return quote == Quote::MarketRate ? "--market" : quote == Quote::CleanPrice ? "--clean" : "--dirty";
 }
 
-int PriceOne(const OptionTexts& texts, const RunDates& dates, std::optional<int> digits, std::ostream& out,
-             std::ostream& err) {
+int PriceOne(const OptionTexts& texts, const RunDates& dates, const MethodChoice& choice,
+             std::optional<int> digits, std::ostream& out, std::ostream& err) {
   for (const auto& [text, name] :
        {std::pair{&texts.Par, "--par"}, std::pair{&texts.Coupon, "--coupon"},
         std::pair{&texts.Frequency, "--frequency"}, std::pair{&texts.Maturity, "--maturity"}}) {
@@ -176,8 +212,9 @@ int PriceOne(const OptionTexts& texts, const RunDates& dates, std::optional<int>
                                     : throw UsageError("one of --market, --clean and --dirty is needed");
   const std::string& given = *(texts.Market ? texts.Market : texts.Clean ? texts.Clean : texts.Dirty);
   // The valuation date of this one bond is the run's, so the bond carries no as-of text.
-  const Answer answer = Evaluate(
-      BondTexts{*texts.Par, *texts.Coupon, *texts.Frequency, *texts.Maturity, given, {}}, quote, dates);
+  const Answer answer =
+      Evaluate(BondTexts{*texts.Par, *texts.Coupon, *texts.Frequency, *texts.Maturity, given, {}, {}, {}},
+               quote, dates, choice);
   if (answer.Failed) {
     const std::string message = std::string(OptionFor(*answer.Failed, quote)) + ": " + answer.Reason;
     // A price no rate gives is an answer about the bond; any other failure is a bad option value.
@@ -199,6 +236,15 @@ int PriceOne(const OptionTexts& texts, const RunDates& dates, std::optional<int>
   } else {
     text += "market ";
     AppendFixed(text, answer.MarketRate, digits.value_or(6));
+  }
+  if (choice.Risk) {
+    const int places = digits.value_or(6);
+    text += "\nduration ";
+    AppendFixed(text, answer.Risk.Duration, places);
+    text += "\nmodified ";
+    AppendFixed(text, answer.Risk.ModifiedDuration, places);
+    text += "\nconvexity ";
+    AppendFixed(text, answer.Risk.Convexity, places);
   }
   out << text << '\n';
   out.flush();
@@ -239,7 +285,7 @@ int PriceFile(const std::string& path, std::istream& standardInput, const CsvSet
 }
 
 // The names of --columns, between its commas, as a header row would give them.
-std::vector<std::string> ReadColumns(const std::string& text) {
+std::vector<std::string> ReadColumns(const std::string& text, const MethodChoice& choice) {
   std::vector<std::string> names;
   for (std::size_t at = 0;;) {
     const std::size_t comma = std::min(text.find(',', at), text.size());
@@ -247,7 +293,7 @@ std::vector<std::string> ReadColumns(const std::string& text) {
     if (comma == text.size()) break;
     at = comma + 1;
   }
-  const std::vector<std::string> problems = HeaderProblems(names);
+  const std::vector<std::string> problems = HeaderProblems(names, choice);
   if (!problems.empty()) throw UsageError("--columns: " + problems.front());
   return names;
 }
@@ -265,10 +311,13 @@ int Answered(std::ostream& out, std::ostream& err) {
 int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
                     const Clock& clock) {
   CLI::App app(
-      "Prices a bond by the Parvion calculator's method as of any date, finds the market rate that gives a "
-      "price, or does either for every row of a CSV file.\n\n"
+      "Prices a bond by the Parvion calculator's method or the market's as of any date, finds the market "
+      "rate that gives a price, or does either for every row of a CSV file.\n\n"
       "  parvion-price --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --market 4.68\n"
       "  parvion-price --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --clean 1027.36\n"
+      "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --market "
+      "4.68 "
+      "--risk\n"
       "  parvion-price --csv bonds.csv > priced.csv",
       Program);
   OptionTexts texts;
@@ -279,7 +328,7 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
   app.footer(
       "Exit status: 0 when every result was given; 1 when a result could not be given (a bad CSV row, a "
       "price that no market rate gives, unreadable input, output that could not be written); 2 for a usage "
-      "error.\nSee parvion-price(1) for the method and the CSV columns.");
+      "error.\nSee parvion-price(1) for the two methods, their formulas and the CSV columns.");
 
   try {
     try {
@@ -297,10 +346,11 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
     ReadOptions(app, values, texts);
     const RunDates dates = ReadRunDates(texts.AsOf, clock);
     const std::optional<int> digits = texts.Digits ? std::optional(ReadDigits(*texts.Digits)) : std::nullopt;
+    const MethodChoice choice = ReadChoice(texts);
     if (texts.Csv) {
-      const CsvSettings settings{dates, digits,
-                                 texts.Columns ? ReadColumns(*texts.Columns) : std::vector<std::string>{},
-                                 !texts.NoHeader};
+      const CsvSettings settings{
+          dates, digits, texts.Columns ? ReadColumns(*texts.Columns, choice) : std::vector<std::string>{},
+          !texts.NoHeader, choice};
       return PriceFile(*texts.Csv, in, settings, out, err);
     }
     if (!texts.Par && !texts.Coupon && !texts.Frequency && !texts.Maturity && !texts.Market && !texts.Clean &&
@@ -309,7 +359,7 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
           "give a bond (--par, --coupon, --frequency, --maturity and one of --market, --clean, "
           "--dirty) or --csv FILE");
     }
-    return PriceOne(texts, dates, digits, out, err);
+    return PriceOne(texts, dates, choice, digits, out, err);
   } catch (const UsageError& e) {
     err << Program << ": " << e.what() << "\nRun '" << Program << " --help' for the options.\n";
     return ExitUsage;

@@ -393,6 +393,128 @@ INSTANTIATE_TEST_SUITE_P(
             ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Each row may name its method and basis; the options give the rest. The market's figures are the
+// worked bond's (its flows summed by hand) and the spreadsheet PRICE example on basis 0
+// (94.6343616213221; accrued 2.875 x 90/180).
+const std::string Methods = "id,par,coupon,frequency,maturity,market,as_of,method,basis\n";
+const std::string PricedMethods =
+    "id,par,coupon,frequency,maturity,market,as_of,method,basis,clean,accrued,dirty,error\n";
+const std::string PriceExample = "100,5.75,2,2017-11-15,6.5,2008-02-15";
+INSTANTIATE_TEST_SUITE_P(
+    MethodsPerRow, CsvTest,
+    testing::Values(
+        CsvCase{"method_and_basis_of_each_row",
+                {"--digits", "4"},
+                Methods + "A," + WorkedRow + ",,,\nB," + WorkedRow + ",,market,\nC," + PriceExample +
+                    ",market,0\nD," + WorkedRow + ",,estimate,\n",
+                0,
+                PricedMethods + "A," + WorkedRow + ",,,,1027.3606,22.0637,1049.4243,\nB," + WorkedRow +
+                    ",,market,,1027.6853,21.8274,1049.5127,\nC," + PriceExample +
+                    ",market,0,94.6344,1.4375,96.0719,\nD," + WorkedRow +
+                    ",,estimate,,1027.3606,22.0637,1049.4243,\n",
+                ""},
+        CsvCase{"options_give_the_defaults",
+                {"--method", "market", "--basis", "0", "--digits", "4"},
+                Methods + "C," + PriceExample + ",,\nD," + WorkedRow + ",,estimate,\n",
+                0,
+                PricedMethods + "C," + PriceExample + ",,,94.6344,1.4375,96.0719,\nD," + WorkedRow +
+                    ",,estimate,,1027.3606,22.0637,1049.4243,\n",
+                ""},
+        CsvCase{"basis_option_for_rows_that_name_the_market",
+                {"--basis", "0", "--digits", "4"},
+                Methods + "C," + PriceExample + ",market,\n",
+                0,
+                PricedMethods + "C," + PriceExample + ",market,,94.6344,1.4375,96.0719,\n",
+                ""},
+        CsvCase{
+            "bad_methods_and_bases_are_row_errors",
+            {},
+            Methods + "A," + WorkedRow + ",,Market,\nB," + WorkedRow + ",,market,7\nC," + WorkedRow +
+                ",,market,x\nD,1000,5.25,5,8/1/30,4.68,,market,\nE,1000,5.25,2,1/1/25,4.68,,market,\nF," +
+                WorkedRow + ",,market,\n",
+            1,
+            PricedMethods + "A," + WorkedRow +
+                ",,Market,,,,,method: 'Market' is not a method: estimate or market\nB," + WorkedRow +
+                ",,market,7,,,,\"basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
+                "actual/365, 4 European 30/360\"\nC," +
+                WorkedRow + ",,market,x,,,,basis: 'x' is not a whole number\n" +
+                "D,1000,5.25,5,8/1/30,4.68,,market,,,,,\"frequency: 5 coupons a year do not fall a whole "
+                "number "
+                "of months apart: the market's method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon "
+                "bond\"\n" +
+                "E,1000,5.25,2,1/1/25,4.68,,market,,,,,\"maturity: '1/1/25' is 1/1/2025, the valuation date: "
+                "the "
+                "market's method needs a maturity after it\"\nF," +
+                WorkedRow + ",,market,,1027.69,21.83,1049.51,\n",
+            "line 2: method: 'Market' is not a method: estimate or market\n"
+            "line 3: basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 actual/365, 4 "
+            "European 30/360\n"
+            "line 4: basis: 'x' is not a whole number\n"
+            "line 5: frequency: 5 coupons a year do not fall a whole number of months apart: the market's "
+            "method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon bond\n"
+            "line 6: maturity: '1/1/25' is 1/1/2025, the valuation date: the market's method needs a "
+            "maturity after it\n"},
+        CsvCase{
+            "bad_method_option_is_a_usage_error",
+            {"--method", "spreadsheet"},
+            Methods,
+            2,
+            "",
+            "parvion-price: --method: 'spreadsheet' is not a method: estimate or market\nRun 'parvion-price "
+            "--help' for the options.\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// --risk adds the durations and the convexity after the prices or the rate, or writes them in
+// the columns of those names. The figures are the spreadsheet DURATION example's, held to its
+// published 10.9191452815919, with the modified duration and convexity summed flow by flow.
+const std::string DurationExample = "100,8,2,2048-01-01";
+INSTANTIATE_TEST_SUITE_P(
+    RiskColumns, CsvTest,
+    testing::Values(
+        CsvCase{"risk_after_the_prices",
+                {"--method", "market", "--risk", "--as-of", "2018-07-01"},
+                "id,par,coupon,frequency,maturity,market\nA," + DurationExample + ",9\nB," + DurationExample +
+                    ",x\n",
+                1,
+                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,duration,modified,convexity,"
+                "error\nA," +
+                    DurationExample + ",9,89.72,0.00,89.72,10.919145,10.448943,187.585276,\nB," +
+                    DurationExample + ",x,,,,,,,market: 'x' is not a number\n",
+                "line 3: market: 'x' is not a number\n"},
+        CsvCase{"risk_after_the_rate_and_in_place",
+                {"--method", "market", "--risk", "--as-of", "2018-07-01", "--digits", "4"},
+                "convexity,par,coupon,frequency,maturity,clean\nold," + DurationExample + ",89.716633485\n",
+                0,
+                "convexity,par,coupon,frequency,maturity,clean,market,duration,modified,error\n187.5853," +
+                    DurationExample + ",89.716633485,9.0000,10.9191,10.4489,\n",
+                ""},
+        CsvCase{
+            "risk_refused_for_a_row_by_the_estimate",
+            {"--method", "market", "--risk", "--as-of", "2018-07-01"},
+            "par,coupon,frequency,maturity,market,method\n" + DurationExample + ",9,estimate\n",
+            1,
+            "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,duration,modified,convexity,"
+            "error\n" +
+                DurationExample +
+                ",9,estimate,,,,,,,\"method: 'estimate' gives no duration or convexity, which --risk asks "
+                "for\"\n",
+            "line 2: method: 'estimate' gives no duration or convexity, which --risk asks for\n"},
+        CsvCase{
+            "risk_needs_the_market_method",
+            {"--risk"},
+            Header,
+            2,
+            "",
+            "parvion-price: --risk needs --method market: the estimate gives no duration or convexity\nRun "
+            "'parvion-price --help' for the options.\n"},
+        CsvCase{"risk_column_twice",
+                {"--method", "market", "--risk"},
+                "par,coupon,frequency,maturity,market,duration,Duration\n",
+                1,
+                "",
+                "line 1: Duration: appears twice\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // --columns names the columns of input without a header row, --no-header leaves the header
 // out: any chunk of a file is then priced alone.
 INSTANTIATE_TEST_SUITE_P(

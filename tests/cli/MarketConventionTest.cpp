@@ -116,9 +116,9 @@ TEST(FindCouponDays, RefusesWhatTheMethodCannotCount) {
       {"basis 5", 2, 5, 2030y / 8 / 1, MarketInput::Basis, "5 is not a basis"},
       {"basis -1", 2, -1, 2030y / 8 / 1, MarketInput::Basis, "-1 is not a basis"},
       {"maturity on the valuation date", 2, 1, 2025y / 1 / 1, MarketInput::Maturity,
-       "the maturity date 1/1/25 is not after the valuation date 1/1/25"},
+       "the maturity date 1/1/2025 is not after the valuation date 1/1/2025"},
       {"maturity before it", 2, 1, 2024y / 12 / 31, MarketInput::Maturity,
-       "the maturity date 12/31/24 is not after"},
+       "the maturity date 12/31/2024 is not after"},
   };
   for (const RefusalRow& row : rows) {
     const MarketBond bond{1000, 5, row.Frequency, row.Basis, D(row.Maturity), D(2025y / 1 / 1)};

@@ -254,6 +254,133 @@ INSTANTIATE_TEST_SUITE_P(
                    "--market: '" + std::string(39, '4') + "\u00e9\u2026' is not a number"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The market's method. Expected figures are the spreadsheet functions' published worked examples
+// (PRICE 94.6343616213221, YIELD 6.5%, DURATION 10.9191452815919, MDURATION 5.73566981391884),
+// the worked bond's market figures as its interface pins them, and hand sums: the clean price,
+// the durations and the convexity summed flow by flow over the bond's periods, and a five-year
+// zero-coupon bond 1000 / (1 + y/2)^10 (820.35 at 4%, 1051.40 at -1%), and with one coupon left
+// the dirty price 102.625 / (1 + 1/181 x 5%/2) per 100.
+INSTANTIATE_TEST_SUITE_P(
+    MarketMethod, PriceCommandTest,
+    testing::Values(
+        Invocation{"worked_bond_as_pinned",
+                   Bond({"--method", "market", "--market", "4.68", "--as-of", "1/1/25"}), 0,
+                   "clean 1027.69\naccrued 21.83\ndirty 1049.51\n", ""},
+        Invocation{"basis_1_is_the_default",
+                   Bond({"--method", "market", "--basis", "1", "--market", "4.68", "--as-of", "1/1/25"}), 0,
+                   "clean 1027.69\naccrued 21.83\ndirty 1049.51\n", ""},
+        Invocation{"estimate_named_is_the_default", Bond({"--method", "estimate", "--market", "4.68"}), 0,
+                   Worked, ""},
+        Invocation{"price_worked_example_on_basis_0",
+                   Bond({"--method", "market", "--basis", "0", "--market", "6.5", "--as-of", "2008-02-15",
+                         "--digits", "10"},
+                        "2", "2017-11-15", "100", "5.75"),
+                   0, "clean 94.6343616213\naccrued 1.4375000000\ndirty 96.0718616213\n", ""},
+        Invocation{"yield_as_pinned",
+                   Bond({"--method", "market", "--basis", "0", "--clean", "946.343616213221", "--as-of",
+                         "2008-02-15"},
+                        "2", "2017-11-15", "1000", "5.75"),
+                   0, "market 6.500000\n", ""},
+        Invocation{"yield_worked_example_to_its_precision",
+                   Bond({"--method", "market", "--basis", "0", "--clean", "95.04287", "--as-of", "2008-02-15",
+                         "--digits", "4"},
+                        "2", "2016-11-15", "100", "5.75"),
+                   0, "market 6.5000\n", ""},
+        Invocation{
+            "duration_worked_example_with_risk",
+            Bond({"--method", "market", "--market", "9", "--as-of", "2018-07-01", "--risk", "--digits", "10"},
+                 "2", "2048-01-01", "100", "8"),
+            0,
+            "clean 89.7166334850\naccrued 0.0000000000\ndirty 89.7166334850\nduration 10.9191452816\n"
+            "modified 10.4489428532\nconvexity 187.5852757054\n",
+            ""},
+        Invocation{
+            "modified_duration_worked_example",
+            Bond({"--method", "market", "--market", "9", "--as-of", "2008-01-01", "--risk", "--digits", "10"},
+                 "2", "2016-01-01", "100", "8"),
+            0,
+            "clean 94.3829924754\naccrued 0.0000000000\ndirty 94.3829924754\nduration 5.9937749555\n"
+            "modified 5.7356698139\nconvexity 41.9576028358\n",
+            ""},
+        Invocation{"risk_at_the_yield_solved",
+                   Bond({"--method", "market", "--clean", "89.716633485", "--as-of", "2018-07-01", "--risk",
+                         "--digits", "4"},
+                        "2", "2048-01-01", "100", "8"),
+                   0, "market 9.0000\nduration 10.9191\nmodified 10.4489\nconvexity 187.5853\n", ""},
+        Invocation{"zero_coupon_in_half_years",
+                   Bond({"--method", "market", "--market", "4", "--as-of", "1/1/25"}, "0", "1/1/30"), 0,
+                   "clean 820.35\naccrued 0.00\ndirty 820.35\n", ""},
+        Invocation{"negative_rate",
+                   Bond({"--method", "market", "--market", "-1", "--as-of", "1/1/25"}, "0", "1/1/30"), 0,
+                   "clean 1051.40\naccrued 0.00\ndirty 1051.40\n", ""},
+        Invocation{"maturity_a_day_after_valuation",
+                   Bond({"--method", "market", "--market", "5", "--as-of", "7/31/30"}, "2", "8/1/30"), 0,
+                   "clean 1000.00\naccrued 26.10\ndirty 1026.11\n", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    MarketRefusals, PriceCommandTest,
+    testing::Values(
+        Invocation{"risk_with_the_default_estimate", Bond({"--market", "4.68", "--risk"}), 2, "",
+                   "--risk needs --method market: the estimate gives no duration or convexity"},
+        Invocation{"risk_with_the_estimate_named",
+                   Bond({"--method", "estimate", "--clean", "1000", "--risk"}), 2, "",
+                   "--risk needs --method market: the estimate gives no duration or convexity"},
+        Invocation{"basis_with_the_estimate", Bond({"--basis", "0", "--market", "4.68"}), 2, "",
+                   "--basis is for --method market"},
+        Invocation{"unknown_method", Bond({"--method", "Market", "--market", "4.68"}), 2, "",
+                   "--method: 'Market' is not a method: estimate or market"},
+        Invocation{"method_without_a_value", Bond({"--market", "4.68", "--method"}), 2, "",
+                   "--method needs a value"},
+        Invocation{"risk_with_a_value", Bond({"--method", "market", "--market", "4.68", "--risk=yes"}), 2, "",
+                   "--risk takes no value"},
+        Invocation{"basis_5", Bond({"--method", "market", "--basis", "5", "--market", "4.68"}), 2, "",
+                   "--basis: '5' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 actual/365, 4 "
+                   "European 30/360"},
+        Invocation{"basis_not_whole", Bond({"--method", "market", "--basis", "1.5", "--market", "4.68"}), 2,
+                   "", "--basis: '1.5' is not a whole number"},
+        Invocation{"five_coupons_a_year", Bond({"--method", "market", "--market", "4.68"}, "5"), 2, "",
+                   "--frequency: 5 coupons a year do not fall a whole number of months apart: the market's "
+                   "method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon bond"},
+        Invocation{"frequency_13_as_under_the_estimate", Bond({"--method", "market", "--market", "4"}, "13"),
+                   2, "", "--frequency: '13' is outside 0 to 12"},
+        Invocation{
+            "maturity_on_the_valuation_date", Bond({"--method", "market", "--market", "4.68"}, "2", "1/1/25"),
+            2, "",
+            "--maturity: '1/1/25' is 1/1/2025, the valuation date: the market's method needs a maturity "
+            "after it"},
+        Invocation{"rate_that_gives_no_price", Bond({"--method", "market", "--market", "-300"}), 2, "",
+                   "--market: a market rate of -300 gives no price: the rate must be above -200"},
+        Invocation{"price_of_a_par_of_0", Bond({"--method", "market", "--clean", "0"}, "2", "8/1/30", "0"), 1,
+                   "", "--clean: the clean price is 0 at every market rate, so it tells no rate"},
+        Invocation{"dirty_price_below_0", Bond({"--method", "market", "--dirty", "-1"}), 1, "",
+                   "--dirty: no market rate gives -1: the dirty price is above 0 at every rate"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Price, then the rate from that price, through the command on every basis and frequency the
+// market's method takes: the rate comes back within the solver's tolerance.
+TEST(PriceCommand, MarketRateRoundTripsOnEveryBasisAndFrequency) {
+  for (const char* basis : {"0", "1", "2", "3", "4"}) {
+    for (const char* frequency : {"0", "1", "2", "3", "4", "6", "12"}) {
+      for (const char* maturity : {"8/1/30", "2/29/28", "1/2/25"}) {
+        const std::vector<std::string> bond =
+            Bond({"--method", "market", "--basis", basis, "--digits", "30"}, frequency, maturity);
+        std::vector<std::string> price = bond;
+        price.insert(price.end(), {"--market", "4.68"});
+        const Outcome priced = RunWith(price);
+        ASSERT_EQ(priced.status, 0) << Joined(price) << "\n" << priced.err;
+        const std::string clean = priced.out.substr(6, priced.out.find('\n') - 6);
+        std::vector<std::string> solve = bond;
+        solve.insert(solve.end(), {"--clean", clean});
+        const Outcome solved = RunWith(solve);
+        ASSERT_EQ(solved.status, 0) << Joined(solve) << "\n" << solved.err;
+        const long double rate = ParseReal(solved.out.substr(7, solved.out.find('\n') - 7)).Value;
+        EXPECT_NEAR(static_cast<double>(rate), 4.68, 1e-9) << Joined(solve);
+      }
+    }
+  }
+}
+
 // 2^1400, about 2.6 x 10^421, is exact in an extended real and far beyond the double range;
 // maturing on the valuation date, the clean price is the par itself, printed in full.
 // Inputs stay within what the window can show, but results may overflow it: ten undiscounted
@@ -278,8 +405,9 @@ TEST(PriceCommand, HelpAndVersionGoToStandardOutput) {
   const Outcome help = RunWith({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--par", "--coupon", "--frequency", "--maturity", "--market", "--clean",
-                             "--dirty", "--as-of", "--digits", "--csv", "--version"}) {
+  for (const char* option :
+       {"--par", "--coupon", "--frequency", "--maturity", "--market", "--clean", "--dirty", "--method",
+        "--basis", "--risk", "--as-of", "--digits", "--csv", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(RunWith({"--version"}).out, "parvion-price 1.0\n");

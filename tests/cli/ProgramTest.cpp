@@ -101,6 +101,39 @@ TEST_F(ProgramTest, SolvesForTheMarketRate) {
       << none.err;
 }
 
+// The market's method as its interface is pinned, through the built program. The risk figures of
+// the worked bond are its twelve flows summed by hand at 4.68% compounded half-yearly.
+TEST_F(ProgramTest, AnswersByTheMarketsMethodAsPinned) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const std::vector<Row> rows{
+      {"prices",
+       With(WorkedBond, {"--method", "market", "--basis", "1", "--market", "4.68", "--digits", "2"}), 0,
+       "clean 1027.69\naccrued 21.83\ndirty 1049.51\n"},
+      {"prices and risk", With(WorkedBond, {"--method", "market", "--market", "4.68", "--risk"}), 0,
+       "clean 1027.69\naccrued 21.83\ndirty 1049.51\nduration 4.821621\nmodified 4.711374\nconvexity "
+       "26.794510\n"},
+      {"yield on basis 0",
+       {"--method", "market", "--basis", "0", "--par", "1000", "--coupon", "5.75", "--frequency", "2",
+        "--maturity", "2017-11-15", "--clean", "946.343616213221", "--as-of", "2008-02-15"},
+       0,
+       "market 6.500000\n"},
+      {"risk with the estimate", With(WorkedBond, {"--market", "4.68", "--risk"}), 2, ""},
+  };
+  for (const Row& row : rows) {
+    const Outcome run = Run(row.args);
+    EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.err;
+    EXPECT_EQ(run.out, row.out) << row.name;
+    if (row.status == 2) {
+      EXPECT_NE(run.err.find("--method market"), std::string::npos) << run.err;
+    }
+  }
+}
+
 // Without --as-of the bond is valued today: maturing today, it is worth par and a whole coupon.
 TEST_F(ProgramTest, ValuesAsOfTodayByDefault) {
   const auto today = [] {
