@@ -300,9 +300,11 @@ class ProgramTest : public QObject {
     xcb_window_t answered = XCB_WINDOW_NONE;
     CloseErrorBoxes(display_, process.processId(), answeredFirst, answered);
     if (QTest::currentTestFailed()) return;
-    QTRY_VERIFY_WITH_TIMEOUT(display_.FindTopLevel("parvion", process.processId()) != XCB_WINDOW_NONE &&
-                                 display_.FindTopLevel("parvion", process.processId()) != answered,
-                             Patience);
+    // One look at the display per try: two could see the answered box and the next one in turn.
+    xcb_window_t box = XCB_WINDOW_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (box = display_.FindTopLevel("parvion", process.processId())) != XCB_WINDOW_NONE && box != answered,
+        Patience);
 
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
     QVERIFY(process.waitForFinished(Patience));
