@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make run: install what is missing, build, start the calculator.
 # make test: the same, then every test (also once more under the sanitizers).
 # make install: the programs, their manual pages, menu entry and icon under PREFIX; make uninstall

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the generated part of docs/accuracy.md: the calculator's estimate beside the market's
 // method (actual/actual, the same yield as the market rate) for the table's bonds, with QuantLib
 // as the independent check of the market's figures; then the largest differences the estimate

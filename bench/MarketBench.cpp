@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The market's method alone, without reading or writing text: rows per second of one core for
 // pricing, solving and the risk figures, over the generated bonds of the batch benchmarks on
 // every day-count basis, and QuantLib building and pricing the same bonds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch benchmark's helper: writes the CSV files parvion-price reads, and runs the peer's
 // loop over the same bonds.
 //   parvion_price_bench price N       CSV of N bonds with a market column

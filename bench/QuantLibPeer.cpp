@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QuantLibPeer.h"
 
 #include <ql/instruments/bonds/fixedratebond.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times two programs from their start to their first paint, in ABBA quads with an A/A control.
 //   startup_bench MIN_QUADS MAX_QUADS OURS FLOOR
 // Each program gets PARVION_LAUNCHED_NS, the steady clock's reading just before it is started,

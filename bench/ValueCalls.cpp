@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls Value on the worked example as many times as asked, for callgrind: the instructions of
 // 2N calls less those of N, divided by N, are those of one call (and its share of the loop),
 // free of the program's start and end.

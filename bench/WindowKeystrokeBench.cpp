@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times a keystroke in the calculator's window against the same keystroke in the floor's, in
 // ABBA quads with a second calculator window as the A/A control (bench/Abba.h). Prints, per kind
 // of keystroke: <figure> <calculator us> <floor us> <ratio> <low> <high> <control> <quads>, the

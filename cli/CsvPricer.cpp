@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CsvPricer.h"
 
 #include <csv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DescriptorInput.h"
 
 #include <unistd.h>

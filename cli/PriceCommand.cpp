@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PriceCommand.h"
 
 #include <CLI/CLI.hpp>

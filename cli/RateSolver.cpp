@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RateSolver.h"
 
 #include "NumberText.h"

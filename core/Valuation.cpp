@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Valuation.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cmake --install: writes the menu entry with the installed program's full path, then installs it.
 cmake_path(ABSOLUTE_PATH PARVION_BINDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" OUTPUT_VARIABLE bindir)
 cmake_path(ABSOLUTE_PATH PARVION_DATADIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" OUTPUT_VARIABLE datadir)

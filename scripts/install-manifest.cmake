@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cmake --install twice: first (PARVION_MANIFEST_STEP "before") to note which of the install's
 # folders do not exist yet, last ("after") to write the manifest of the files and of those folders into
 # the prefix itself, where make uninstall finds it for that prefix whatever became of the build.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Removes what the last install into PREFIX wrote, as the manifest that install left in the prefix
 # lists, and the folders it created once they are empty; folders that were there before it stay. The
 # settings file the calculator writes beside itself is in no manifest, so it stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DateText.h"
 
 #include <chrono>

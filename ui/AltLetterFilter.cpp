@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AltLetterFilter.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MenuBarStyle.h"
 
 #include <QStyleOptionMenuItem>

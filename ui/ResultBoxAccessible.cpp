@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ResultBoxAccessible.h"
 
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FloorWindow.h"
 
 #include <QFrame>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the path of its own settings file once a byte arrives on its input, so that a test can
 // start it from an unusual folder, under an unusual name, or replace it while it runs.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save and the load under failing, interrupted and paused system calls. This program defines
 // read, write, fsync, rename, open and umask itself: calls made from the settings code reach these
 // first, and pass through to the system's own unless a test has armed a fault or a pause.

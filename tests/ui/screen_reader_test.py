@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The built program driven through AT-SPI, as a screen reader or voice control drives it.
 
 Usage: screen_reader_test.py PROGRAM, on an X display. The test starts its own D-Bus session with
