@@ -21,16 +21,15 @@ using std::chrono::year;
 using std::chrono::year_month_day;
 using std::chrono::year_month_day_last;
 
-constexpr sys_days Epoch = sys_days{year{1899} / 12 / 30};
 // 1 January of year 1 and 31 December 9999: the dates the program reads.
 constexpr double FirstSerial = -693593;
 constexpr double LastSerial = 2958465;
 
 year_month_day DateOf(double serial) {
-  return year_month_day{Epoch + std::chrono::days{static_cast<long>(serial)}};
+  return year_month_day{DaySerialEpoch + std::chrono::days{static_cast<long>(serial)}};
 }
 
-double SerialOf(sys_days date) { return static_cast<double>((date - Epoch).count()); }
+double SerialOf(sys_days date) { return static_cast<double>((date - DaySerialEpoch).count()); }
 
 int Day(const year_month_day& date) { return static_cast<int>(static_cast<unsigned>(date.day())); }
 int Month(const year_month_day& date) { return static_cast<int>(static_cast<unsigned>(date.month())); }

@@ -16,9 +16,9 @@ using std::chrono::sys_days;
 using std::chrono::year;
 using std::chrono::year_month_day;
 
-constexpr sys_days Epoch = sys_days{year{1899} / 12 / 30};
-
-double SerialOf(const year_month_day& date) { return static_cast<double>((sys_days{date} - Epoch).count()); }
+double SerialOf(const year_month_day& date) {
+  return static_cast<double>((sys_days{date} - DaySerialEpoch).count());
+}
 
 class LocalClock final : public Clock {
  public:
@@ -113,7 +113,7 @@ year_month_day DateOf(double serial) {
   // Beyond about 10,000 years either way the calendar types leave their range; clamp there.
   constexpr double limit = 3'650'000;
   const double whole = std::isnan(serial) ? 0 : std::floor(std::fmax(-limit, std::fmin(limit, serial)));
-  return year_month_day{Epoch + std::chrono::days{static_cast<long>(whole)}};
+  return year_month_day{DaySerialEpoch + std::chrono::days{static_cast<long>(whole)}};
 }
 
 std::string MonthAndDay(const year_month_day& date) {

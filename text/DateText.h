@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ class Clock {
 const Clock& SystemClock();  // the system's local date
 
 // Day serials count days since 30 December 1899.
+inline constexpr std::chrono::sys_days DaySerialEpoch{std::chrono::year{1899} / 12 / 30};
 
 // Reads m/d/yy, m/d/yyyy or m/d (the current year); two-digit years fall in the 50 years
 // around currentYear. Throws ConvertError "'text' is not a valid date" on failure, a text longer
