@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -148,9 +149,12 @@ bool CopyAttributes(int from, int to) {
 // Written over, the old file stays the same file. The new length is reserved first, so that a full
 // disk or a size limit fails before any byte changes; a power cut part-way can still leave it
 // partly written.
-FileResult WriteInPlace(int fd, const std::string& path, const std::string& contents) {
+FileResult WriteInPlace(int fd, const std::string& path, const std::string& contents,
+                        const std::function<FileResult()>& beforeChange) {
   const std::string step = "Writing " + path;
   const auto size = static_cast<off_t>(contents.size());
+  // Before the reservation, which already lengthens the file.
+  if (FileResult failed = beforeChange()) return failed;
   int error = 0;
   while ((error = ::posix_fallocate(fd, 0, size)) == EINTR) {
   }
@@ -262,7 +266,8 @@ FileResult CopyFile(int from, const std::string& to) {
   return copy.Commit();
 }
 
-FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents) {
+FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents,
+                       const std::function<FileResult()>& beforeChange) {
   struct stat status {};
   if (old.IsOpen() && ::fstat(old.Get(), &status) != 0) return Failed(errno, "Reading " + path);
   // A renamed copy would leave the file's other hard links holding the old contents.
@@ -274,16 +279,17 @@ FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::s
     if (!failed && (!old.IsOpen() || (::fchown(file.Fd(), status.st_uid, status.st_gid) == 0 &&
                                       CopyAttributes(old.Get(), file.Fd()) &&
                                       ::fchmod(file.Fd(), status.st_mode & 07777) == 0))) {
-      old.Close();  // done with: another copy of the program may save now
       if (const int error = WriteAll(file.Fd(), contents); error != 0) {
         return Failed(error, "Writing a new copy of " + path);
       }
+      if (FileResult failedBefore = beforeChange()) return failedBefore;
+      old.Close();  // done with: another copy of the program may save now
       return file.Commit();
     }
     // A folder this user may not write still lets the file itself be written.
     if (failed && (!old.IsOpen() || (failed->Error != EACCES && failed->Error != EPERM))) return failed;
   }
-  return WriteInPlace(old.Get(), path, contents);
+  return WriteInPlace(old.Get(), path, contents, beforeChange);
 }
 
 }  // namespace parvion

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,7 +41,10 @@ FileResult CopyFile(int from, const std::string& to);
 // Gives the file at `path` new contents. `old` is the file from OpenLocked, or closed where there is
 // none. A new file takes the old one's owner, group, attributes and mode, then its place in one
 // rename; where it cannot take them, the file has other hard links, or the folder may not be
-// written, the old file is written in place.
-FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents);
+// written, the old file is written in place. `beforeChange` runs before the old file changes: for a
+// new file once the new contents are written to it, so that a save that fails (a full disk) does
+// nothing at all; in place, before the new length is reserved. When it fails, nothing changes.
+FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents,
+                       const std::function<FileResult()>& beforeChange);
 
 }  // namespace parvion

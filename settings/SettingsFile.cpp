@@ -67,20 +67,23 @@ FileResult Save(const std::string& path, const std::string& contents) {
   // turns in judging, keeping and writing it.
   FileDescriptor old;
   if (FileResult failed = OpenLocked(target, old)) return failed;
+  const std::string kept = target + ".bad";
+  const bool damaged = old.IsOpen() && ReadsBadly(old.Get());
   if (old.IsOpen()) {
-    const std::string kept = target + ".bad";
     RemoveLeftovers(target);
     RemoveLeftovers(kept);
-    // What a load could not read is the user's to recover: kept whole, and without that copy the
-    // file is not replaced.
-    if (ReadsBadly(old.Get())) {
-      if (FileResult failed = CopyFile(old.Get(), kept)) {
-        failed->Detail = "Keeping the unreadable file as " + kept + "\n" + failed->Detail;
-        return failed;
-      }
-    }
   }
-  return ReplaceFile(target, std::move(old), contents);
+  // What a load could not read is the user's to recover: kept whole, and without that copy the
+  // file is not replaced. Kept as late as the file allows, so that a save that fails (a full disk)
+  // leaves an older copy as it was too.
+  const int oldFile = old.Get();
+  const auto keepDamaged = [&]() -> FileResult {
+    if (!damaged) return std::nullopt;
+    FileResult failed = CopyFile(oldFile, kept);
+    if (failed) failed->Detail = "Keeping the unreadable file as " + kept + "\n" + failed->Detail;
+    return failed;
+  };
+  return ReplaceFile(target, std::move(old), contents, keepDamaged);
 }
 
 }  // namespace
