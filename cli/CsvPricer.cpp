@@ -10,6 +10,7 @@
 
 #include "CsvRecordReader.h"
 #include "FixedText.h"
+#include "MessageText.h"
 
 namespace parvion {
 
@@ -62,9 +63,11 @@ struct Layout {
   std::array<std::optional<std::size_t>, FieldCount> Inputs{};  // where each input is
   std::vector<std::optional<Result>> Written;                   // per column: the result replacing it
   std::vector<Result> Appended;                                 // results after the last column
+  std::optional<std::size_t> Id;                                // the column that names a row
 };
 
-Layout ReadLayout(const std::vector<std::string>& names, bool risk, std::vector<std::string>& problems) {
+Layout ReadLayout(const std::vector<std::string>& names, const CsvSettings& settings,
+                  std::vector<std::string>& problems) {
   Layout layout;
   std::vector<std::string> matched(names.size());
   std::transform(names.begin(), names.end(), matched.begin(),
@@ -105,7 +108,13 @@ Layout ReadLayout(const std::vector<std::string>& names, bool risk, std::vector<
   } else {
     problems.emplace_back("market: the header has no market, clean or dirty column");
   }
-  if (risk) {
+  if (settings.IdColumn.empty()) {
+    // Only a name in the messages: a file with two id columns stays as readable as before.
+    if (const std::vector<std::size_t> ids = columnsNamed("id"); !ids.empty()) layout.Id = ids.front();
+  } else if (!(layout.Id = single(Matched(settings.IdColumn)))) {
+    problems.push_back(settings.IdColumn + ": the header has no such column, which --id-column names");
+  }
+  if (settings.Choice.Risk) {
     for (const Result figure : {Result::Duration, Result::Modified, Result::Convexity})
       results.push_back(figure);
   }
@@ -140,7 +149,7 @@ class CsvPricer {
           lineEnd_ = record_.EndsInCarriageReturn ? "\r\n" : "\n";
           WriteHeader();
         }
-        Row();
+        if (!RepeatsColumns()) Row();
       }
     }
     summary_.ReadFailure = reader_.ReadFailure();
@@ -163,9 +172,20 @@ class CsvPricer {
     if (headerPending_) WriteHeader();
   }
 
+  // Engines that hand each file or partition over whole send its header line too: with the
+  // columns named by the command, a line of just those names is a header, not a bond.
+  bool RepeatsColumns() const {
+    if (settings_.Columns.empty() || !record_.QuoteFault.empty() || record_.Count != names_.size())
+      return false;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (Matched(record_.Fields[i]) != Matched(names_[i])) return false;
+    }
+    return true;
+  }
+
   void UseHeader(std::vector<std::string> names, std::int64_t line) {
     std::vector<std::string> problems;
-    layout_ = ReadLayout(names, settings_.Choice.Risk, problems);
+    layout_ = ReadLayout(names, settings_, problems);
     if (!problems.empty()) {
       for (const std::string& problem : problems) Report(line, problem);
       summary_.Stopped = true;
@@ -226,7 +246,7 @@ class CsvPricer {
     output_ += lineEnd_;
     if (!reason_.empty()) {
       ++summary_.FailedRows;
-      Report(record_.Line, reason_);
+      Report(record_.Line, reason_, RowId());
     }
     if (output_.size() >= ChunkSize) Flush();
   }
@@ -281,8 +301,20 @@ class CsvPricer {
     csv_write(output_.data() + at, output_.size() - at, text.data(), text.size());
   }
 
-  void Report(std::int64_t line, std::string_view problem) {
-    errors_ << ("line " + std::to_string(line) + ": " + std::string(problem) + "\n");
+  // The row's name where the header has an id column and the row fills it.
+  std::string_view RowId() const {
+    if (!layout_.Id || *layout_.Id >= record_.Count) return {};
+    // A quote that went wrong in the id itself leaves no id to trust.
+    if (!record_.QuoteFault.empty() && record_.QuoteField == *layout_.Id) return {};
+    return record_.Fields[*layout_.Id];
+  }
+
+  // A line number alone cannot find a row priced in chunks, which count their own lines; the
+  // row's id can.
+  void Report(std::int64_t line, std::string_view problem, std::string_view id = {}) {
+    std::string message = "line " + std::to_string(line);
+    if (!id.empty()) message += " (id " + Shown(id) + ")";
+    errors_ << (message + ": " + std::string(problem) + "\n");
   }
 
   // Delivers what is written so far: before every wait for input, so that rows piped in one by
@@ -319,9 +351,9 @@ class CsvPricer {
 
 }  // namespace
 
-std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const MethodChoice& choice) {
+std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const CsvSettings& settings) {
   std::vector<std::string> problems;
-  ReadLayout(names, choice.Risk, problems);
+  ReadLayout(names, settings, problems);
   return problems;
 }
 
