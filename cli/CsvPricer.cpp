@@ -24,16 +24,28 @@ constexpr std::size_t FieldCount = 8;
 
 std::size_t Index(Field field) { return static_cast<std::size_t>(field); }
 
-// A header name as it is matched: without a byte-order mark or surrounding spaces, in lower case.
-std::string Matched(std::string_view name) {
+char Lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A header name without a byte-order mark or surrounding spaces.
+std::string_view Trimmed(std::string_view name) {
   if (name.starts_with(ByteOrderMark)) name.remove_prefix(ByteOrderMark.size());
   const std::size_t first = name.find_first_not_of(' ');
-  name = first == std::string_view::npos ? std::string_view()
+  return first == std::string_view::npos ? std::string_view()
                                          : name.substr(first, name.find_last_not_of(' ') + 1 - first);
-  std::string lowered(name);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+}
+
+// A header name as it is matched: trimmed, in lower case.
+std::string Matched(std::string_view name) {
+  std::string lowered(Trimmed(name));
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lowered);
   return lowered;
+}
+
+// Whether a field names the column `matched` (a Matched name); asked of every row, so it copies nothing.
+bool Names(std::string_view field, std::string_view matched) {
+  const std::string_view name = Trimmed(field);
+  return name.size() == matched.size() && std::equal(name.begin(), name.end(), matched.begin(),
+                                                     [](char a, char b) { return Lowered(a) == b; });
 }
 
 struct InputColumn {
@@ -178,7 +190,7 @@ class CsvPricer {
     if (settings_.Columns.empty() || !record_.QuoteFault.empty() || record_.Count != names_.size())
       return false;
     for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (Matched(record_.Fields[i]) != Matched(names_[i])) return false;
+      if (!Names(record_.Fields[i], matchedNames_[i])) return false;
     }
     return true;
   }
@@ -192,6 +204,8 @@ class CsvPricer {
       return;
     }
     names_ = std::move(names);
+    matchedNames_.resize(names_.size());
+    std::transform(names_.begin(), names_.end(), matchedNames_.begin(), Matched);
     headerRead_ = true;
     headerPending_ = settings_.WriteHeader;
     reader_.ExpectWidth(names_.size());
@@ -335,8 +349,9 @@ class CsvPricer {
   const CsvSettings& settings_;
 
   bool headerRead_ = false;
-  bool headerPending_ = false;      // the header is still to be written
-  std::vector<std::string> names_;  // the header's names, as written
+  bool headerPending_ = false;             // the header is still to be written
+  std::vector<std::string> names_;         // the header's names, as written
+  std::vector<std::string> matchedNames_;  // the same as they are matched
   Layout layout_;
   int priceDigits_ = PriceDigits;
   int rateDigits_ = RateDigits;  // of the market rate and the risk figures
