@@ -8,6 +8,7 @@
 #include "MarketConvention.h"
 #include "MessageText.h"
 #include "NumberText.h"
+#include "PlainDecimal.h"
 #include "RateSolver.h"
 
 namespace parvion {
@@ -31,6 +32,8 @@ bool HasMantissaDigit(std::string_view text) {
 
 Reading ReadReal(std::string_view text) {
   if (text.empty()) return {0, "no value given"};
+  // Most fields of a file are plain decimals, which need none of the general reader's work.
+  if (const std::optional<long double> plain = ReadPlainDecimal(text)) return {*plain, {}};
   const RealParse parsed = ParseReal(text);
   if (parsed.ErrorPos != 0 || !HasMantissaDigit(text)) return {0, Quoted(text) + " is not a number"};
   return {parsed.Value, {}};

@@ -10,6 +10,7 @@
 
 #include "CsvRecordReader.h"
 #include "FixedText.h"
+#include "MessageText.h"
 
 namespace parvion {
 
@@ -23,16 +24,28 @@ constexpr std::size_t FieldCount = 8;
 
 std::size_t Index(Field field) { return static_cast<std::size_t>(field); }
 
-// A header name as it is matched: without a byte-order mark or surrounding spaces, in lower case.
-std::string Matched(std::string_view name) {
+char Lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A header name without a byte-order mark or surrounding spaces.
+std::string_view Trimmed(std::string_view name) {
   if (name.starts_with(ByteOrderMark)) name.remove_prefix(ByteOrderMark.size());
   const std::size_t first = name.find_first_not_of(' ');
-  name = first == std::string_view::npos ? std::string_view()
+  return first == std::string_view::npos ? std::string_view()
                                          : name.substr(first, name.find_last_not_of(' ') + 1 - first);
-  std::string lowered(name);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+}
+
+// A header name as it is matched: trimmed, in lower case.
+std::string Matched(std::string_view name) {
+  std::string lowered(Trimmed(name));
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lowered);
   return lowered;
+}
+
+// Whether a field names the column `matched` (a Matched name); asked of every row, so it copies nothing.
+bool Names(std::string_view field, std::string_view matched) {
+  const std::string_view name = Trimmed(field);
+  return name.size() == matched.size() && std::equal(name.begin(), name.end(), matched.begin(),
+                                                     [](char a, char b) { return Lowered(a) == b; });
 }
 
 struct InputColumn {
@@ -62,9 +75,11 @@ struct Layout {
   std::array<std::optional<std::size_t>, FieldCount> Inputs{};  // where each input is
   std::vector<std::optional<Result>> Written;                   // per column: the result replacing it
   std::vector<Result> Appended;                                 // results after the last column
+  std::optional<std::size_t> Id;                                // the column that names a row
 };
 
-Layout ReadLayout(const std::vector<std::string>& names, bool risk, std::vector<std::string>& problems) {
+Layout ReadLayout(const std::vector<std::string>& names, const CsvSettings& settings,
+                  std::vector<std::string>& problems) {
   Layout layout;
   std::vector<std::string> matched(names.size());
   std::transform(names.begin(), names.end(), matched.begin(),
@@ -105,7 +120,13 @@ Layout ReadLayout(const std::vector<std::string>& names, bool risk, std::vector<
   } else {
     problems.emplace_back("market: the header has no market, clean or dirty column");
   }
-  if (risk) {
+  if (settings.IdColumn.empty()) {
+    // Only a name in the messages: a file with two id columns stays as readable as before.
+    if (const std::vector<std::size_t> ids = columnsNamed("id"); !ids.empty()) layout.Id = ids.front();
+  } else if (!(layout.Id = single(Matched(settings.IdColumn)))) {
+    problems.push_back(settings.IdColumn + ": the header has no such column, which --id-column names");
+  }
+  if (settings.Choice.Risk) {
     for (const Result figure : {Result::Duration, Result::Modified, Result::Convexity})
       results.push_back(figure);
   }
@@ -140,7 +161,7 @@ class CsvPricer {
           lineEnd_ = record_.EndsInCarriageReturn ? "\r\n" : "\n";
           WriteHeader();
         }
-        Row();
+        if (!RepeatsColumns()) Row();
       }
     }
     summary_.ReadFailure = reader_.ReadFailure();
@@ -163,15 +184,28 @@ class CsvPricer {
     if (headerPending_) WriteHeader();
   }
 
+  // Engines that hand each file or partition over whole send its header line too: with the
+  // columns named by the command, a line of just those names is a header, not a bond.
+  bool RepeatsColumns() const {
+    if (settings_.Columns.empty() || !record_.QuoteFault.empty() || record_.Count != names_.size())
+      return false;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (!Names(record_.Fields[i], matchedNames_[i])) return false;
+    }
+    return true;
+  }
+
   void UseHeader(std::vector<std::string> names, std::int64_t line) {
     std::vector<std::string> problems;
-    layout_ = ReadLayout(names, settings_.Choice.Risk, problems);
+    layout_ = ReadLayout(names, settings_, problems);
     if (!problems.empty()) {
       for (const std::string& problem : problems) Report(line, problem);
       summary_.Stopped = true;
       return;
     }
     names_ = std::move(names);
+    matchedNames_.resize(names_.size());
+    std::transform(names_.begin(), names_.end(), matchedNames_.begin(), Matched);
     headerRead_ = true;
     headerPending_ = settings_.WriteHeader;
     reader_.ExpectWidth(names_.size());
@@ -226,7 +260,7 @@ class CsvPricer {
     output_ += lineEnd_;
     if (!reason_.empty()) {
       ++summary_.FailedRows;
-      Report(record_.Line, reason_);
+      Report(record_.Line, reason_, RowId());
     }
     if (output_.size() >= ChunkSize) Flush();
   }
@@ -281,8 +315,20 @@ class CsvPricer {
     csv_write(output_.data() + at, output_.size() - at, text.data(), text.size());
   }
 
-  void Report(std::int64_t line, std::string_view problem) {
-    errors_ << ("line " + std::to_string(line) + ": " + std::string(problem) + "\n");
+  // The row's name where the header has an id column and the row fills it.
+  std::string_view RowId() const {
+    if (!layout_.Id || *layout_.Id >= record_.Count) return {};
+    // A quote that went wrong in the id itself leaves no id to trust.
+    if (!record_.QuoteFault.empty() && record_.QuoteField == *layout_.Id) return {};
+    return record_.Fields[*layout_.Id];
+  }
+
+  // A line number alone cannot find a row priced in chunks, which count their own lines; the
+  // row's id can.
+  void Report(std::int64_t line, std::string_view problem, std::string_view id = {}) {
+    std::string message = "line " + std::to_string(line);
+    if (!id.empty()) message += " (id " + Shown(id) + ")";
+    errors_ << (message + ": " + std::string(problem) + "\n");
   }
 
   // Delivers what is written so far: before every wait for input, so that rows piped in one by
@@ -303,8 +349,9 @@ class CsvPricer {
   const CsvSettings& settings_;
 
   bool headerRead_ = false;
-  bool headerPending_ = false;      // the header is still to be written
-  std::vector<std::string> names_;  // the header's names, as written
+  bool headerPending_ = false;             // the header is still to be written
+  std::vector<std::string> names_;         // the header's names, as written
+  std::vector<std::string> matchedNames_;  // the same as they are matched
   Layout layout_;
   int priceDigits_ = PriceDigits;
   int rateDigits_ = RateDigits;  // of the market rate and the risk figures
@@ -319,9 +366,9 @@ class CsvPricer {
 
 }  // namespace
 
-std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const MethodChoice& choice) {
+std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const CsvSettings& settings) {
   std::vector<std::string> problems;
-  ReadLayout(names, choice.Risk, problems);
+  ReadLayout(names, settings, problems);
   return problems;
 }
 

@@ -19,6 +19,9 @@ struct CsvSettings {
   std::vector<std::string> Columns;
   bool WriteHeader = true;  // false: the output starts with the first row
   MethodChoice Choice{};    // for rows with no method or basis of their own
+  // The column whose text names a row in the messages on errors; empty: the column "id", where
+  // the header has one.
+  std::string IdColumn{};
 };
 
 struct CsvSummary {
@@ -30,7 +33,7 @@ struct CsvSummary {
 };
 
 // What keeps a header's names from describing bonds, each as "name: reason"; none when they do.
-std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const MethodChoice& choice);
+std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const CsvSettings& settings);
 
 // Streams an RFC 4180 file of bonds from `in` to `out`. The header names the inputs: par, coupon,
 // frequency, maturity, optionally as_of, method and basis, and market (the prices are wanted) or,
@@ -38,7 +41,9 @@ std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, c
 // dirty (or market), with the choice's risk figures duration, modified and convexity, and error
 // replace the columns of those names where the header has them, and follow the other
 // columns where it does not; every other column passes through. Each bad row is kept, its error
-// column filled and a line "line N: column: reason" written to `errors`. Memory stays the same
+// column filled and a line "line N: column: reason" written to `errors`, or "line N (id I): ..."
+// where the header has an id column. With settings.Columns, a line that repeats those names is a
+// header line: written as the header when none has been yet, never priced. Memory stays the same
 // however long the input.
 CsvSummary PriceCsv(std::istream& in, std::ostream& out, std::ostream& errors, const CsvSettings& settings);
 

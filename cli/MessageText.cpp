@@ -40,8 +40,8 @@ void AppendVisibly(std::string& out, char c) {
 
 }  // namespace
 
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
+std::string Shown(std::string_view text) {
+  std::string out;
   std::size_t characters = 0;
   for (const char c : text) {
     // A UTF-8 character is cut before its first byte only, never inside.
@@ -52,8 +52,9 @@ std::string Quoted(std::string_view text) {
     }
     AppendVisibly(out, c);
   }
-  out += '\'';
   return out;
 }
+
+std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }
 
 }  // namespace parvion

@@ -27,7 +27,7 @@ constexpr const char* Program = "parvion-price";
 // Every option is read as text: the program's own readers decide what a number or a date is.
 struct OptionTexts {
   std::optional<std::string> Par, Coupon, Frequency, Maturity, Market, Clean, Dirty, Method, Basis, Risk, Csv,
-      Columns, NoHeader, AsOf, Digits;
+      Columns, NoHeader, RowErrors, IdColumn, AsOf, Digits;
 };
 
 struct OptionSpec {
@@ -70,6 +70,11 @@ constexpr OptionSpec Options[] = {
     {"--columns", &OptionTexts::Columns, "NAMES", BatchGroup,
      "The file has no header row: these comma-separated names are its columns"},
     {"--no-header", &OptionTexts::NoHeader, nullptr, BatchGroup, "Leave the header row out of the output"},
+    {"--row-errors", &OptionTexts::RowErrors, "POLICY", BatchGroup,
+     "fail (the default): a row with an error makes the exit status 1; ok: such rows are written with "
+     "their error and the exit status stays 0"},
+    {"--id-column", &OptionTexts::IdColumn, "NAME", BatchGroup,
+     "The column whose text names a row in the messages (default: id, where the file has one)"},
     {"--as-of", &OptionTexts::AsOf, "DATE", OtherGroup, "Valuation date (default: today)"},
     {"--digits", &OptionTexts::Digits, "N", OtherGroup,
      "Decimals printed, 0 to 30 (default: 2; for the market rate and the risk figures 6)"},
@@ -130,10 +135,23 @@ void ReadOptions(const CLI::App& app, const std::vector<std::vector<std::string>
         throw UsageError(std::string(spec.Name) + " cannot be given with --csv: the file holds the bonds");
       }
     }
+    // Rows spread over machines and time zones would otherwise be valued each as of its own today.
+    if (texts.Columns && !texts.AsOf)
+      throw UsageError("--columns needs --as-of: rows priced apart must share one valuation date");
   } else {
-    if (texts.Columns) throw UsageError("--columns is for --csv");
-    if (texts.NoHeader) throw UsageError("--no-header is for --csv");
+    for (const auto& [text, name] :
+         {std::pair{&texts.Columns, "--columns"}, std::pair{&texts.NoHeader, "--no-header"},
+          std::pair{&texts.RowErrors, "--row-errors"}, std::pair{&texts.IdColumn, "--id-column"}}) {
+      if (*text) throw UsageError(std::string(name) + " is for --csv");
+    }
   }
+}
+
+// Whether rows written with an error make the exit status 1.
+bool ReadRowErrorsFail(const std::optional<std::string>& text) {
+  if (!text || *text == "fail") return true;
+  if (*text == "ok") return false;
+  throw UsageError("--row-errors: " + Quoted(*text) + " is neither fail nor ok");
 }
 
 int ReadDigits(const std::string& text) {
@@ -251,42 +269,45 @@ int PriceOne(const OptionTexts& texts, const RunDates& dates, const MethodChoice
   out.flush();
   if (!out) {
     err << Program << ": cannot write the output\n";
-    return ExitNoResult;
+    return ExitIncomplete;
   }
   return ExitSuccess;
 }
 
+// A file that cannot be read, or a header that names no bond, leaves the output without its rows;
+// rows written with their error are the policy's to judge.
 int PriceFile(const std::string& path, std::istream& standardInput, const CsvSettings& settings,
-              std::ostream& out, std::ostream& err) {
+              bool rowErrorsFail, std::ostream& out, std::ostream& err) {
   std::ifstream file;
   if (path != "-") {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
       err << Program << ": cannot read '" << path << "': it is a folder\n";
-      return ExitNoResult;
+      return ExitIncomplete;
     }
     file.open(path, std::ios::binary);
     if (!file) {
       err << Program << ": cannot read '" << path << "': " << std::strerror(errno) << '\n';
-      return ExitNoResult;
+      return ExitIncomplete;
     }
   }
   const CsvSummary summary = PriceCsv(path == "-" ? standardInput : file, out, err, settings);
   out.flush();
   if (summary.OutputFailed || !out) {
     err << Program << ": cannot write the output\n";
-    return ExitNoResult;
+    return ExitIncomplete;
   }
   if (!summary.ReadFailure.empty()) {
     err << Program << ": cannot read " << (path == "-" ? "standard input" : "'" + path + "'") << ": "
         << summary.ReadFailure << '\n';
-    return ExitNoResult;
+    return ExitIncomplete;
   }
-  return summary.Stopped || summary.FailedRows > 0 ? ExitNoResult : ExitSuccess;
+  if (summary.Stopped) return ExitIncomplete;
+  return summary.FailedRows > 0 && rowErrorsFail ? ExitNoResult : ExitSuccess;
 }
 
 // The names of --columns, between its commas, as a header row would give them.
-std::vector<std::string> ReadColumns(const std::string& text, const MethodChoice& choice) {
+std::vector<std::string> ReadColumns(const std::string& text, const CsvSettings& settings) {
   std::vector<std::string> names;
   for (std::size_t at = 0;;) {
     const std::size_t comma = std::min(text.find(',', at), text.size());
@@ -294,7 +315,7 @@ std::vector<std::string> ReadColumns(const std::string& text, const MethodChoice
     if (comma == text.size()) break;
     at = comma + 1;
   }
-  const std::vector<std::string> problems = HeaderProblems(names, choice);
+  const std::vector<std::string> problems = HeaderProblems(names, settings);
   if (!problems.empty()) throw UsageError("--columns: " + problems.front());
   return names;
 }
@@ -304,7 +325,7 @@ int Answered(std::ostream& out, std::ostream& err) {
   out.flush();
   if (out) return ExitSuccess;
   err << Program << ": cannot write the output\n";
-  return ExitNoResult;
+  return ExitIncomplete;
 }
 
 }  // namespace
@@ -327,9 +348,11 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
                        "Print the version and exit");
   app.allow_extras();
   app.footer(
-      "Exit status: 0 when every result was given; 1 when a result could not be given (a bad CSV row, a "
-      "price that no market rate gives, unreadable input, output that could not be written); 2 for a usage "
-      "error.\nSee parvion-price(1) for the two methods, their formulas and the CSV columns.");
+      "Exit status: 0 when every result was given (or, with --row-errors ok, every row written); 1 when "
+      "every row was written but some carry an error, or no market rate gives the price; 2 for a usage "
+      "error; 3 when the output is incomplete (input that could not be read, a header that names no bond, "
+      "output that could not be written).\nSee parvion-price(1) for the two methods, their formulas and the "
+      "CSV columns.");
 
   try {
     try {
@@ -349,10 +372,10 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
     const std::optional<int> digits = texts.Digits ? std::optional(ReadDigits(*texts.Digits)) : std::nullopt;
     const MethodChoice choice = ReadChoice(texts);
     if (texts.Csv) {
-      const CsvSettings settings{
-          dates, digits, texts.Columns ? ReadColumns(*texts.Columns, choice) : std::vector<std::string>{},
-          !texts.NoHeader, choice};
-      return PriceFile(*texts.Csv, in, settings, out, err);
+      const bool rowErrorsFail = ReadRowErrorsFail(texts.RowErrors);
+      CsvSettings settings{dates, digits, {}, !texts.NoHeader, choice, texts.IdColumn.value_or("")};
+      if (texts.Columns) settings.Columns = ReadColumns(*texts.Columns, settings);
+      return PriceFile(*texts.Csv, in, settings, rowErrorsFail, out, err);
     }
     if (!texts.Par && !texts.Coupon && !texts.Frequency && !texts.Maturity && !texts.Market && !texts.Clean &&
         !texts.Dirty) {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "FixedText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -20,18 +22,31 @@ __extension__ using Wide = unsigned __int128;
 
 constexpr int MaxExactDigits = 19;  // 10^19 times a 64-bit significand still fits 128 bits
 
+constexpr std::array<Wide, MaxExactDigits + 1> PowersOfTen = [] {
+  std::array<Wide, MaxExactDigits + 1> powers{};
+  Wide power = 1;
+  for (Wide& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 // value x 10^digits rounded half to even, when it fits 64 bits and the value has a binary point
 // within 128 bits. value = significand / 2^shift exactly, so the rounding is exact integer work.
 std::optional<std::uint64_t> ScaledExactly(long double magnitude, int digits) {
   if (digits > MaxExactDigits || magnitude == 0) return std::nullopt;
-  int exponent = 0;
-  const long double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1)
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  const int shift = 64 - exponent;
+  // The x87 format's bytes: the 64-bit significand with its integer bit, then sign and biased
+  // exponent; read directly, they spare two library calls per number.
+  std::uint64_t significand = 0;
+  std::uint16_t biasedExponent = 0;
+  std::memcpy(&significand, &magnitude, sizeof significand);
+  std::memcpy(&biasedExponent, reinterpret_cast<const unsigned char*>(&magnitude) + sizeof significand,
+              sizeof biasedExponent);
+  // magnitude = significand x 2^(biasedExponent - 16383 - 63); subnormals fall outside the range.
+  const int shift = 16383 + 63 - biasedExponent;
   if (shift < 1 || shift > 127) return std::nullopt;
-  Wide power = 1;
-  for (int i = 0; i < digits; ++i) power *= 10;
-  const Wide scaled = static_cast<Wide>(significand) * power;
+  const Wide scaled = static_cast<Wide>(significand) * PowersOfTen[static_cast<std::size_t>(digits)];
   Wide whole = scaled >> shift;
   const Wide rest = scaled - (whole << shift);
   const Wide half = static_cast<Wide>(1) << (shift - 1);
@@ -40,23 +55,30 @@ std::optional<std::uint64_t> ScaledExactly(long double magnitude, int digits) {
   return static_cast<std::uint64_t>(whole);
 }
 
+// Built in place and appended once: this runs for every figure of a file.
 void AppendScaled(std::string& out, bool negative, std::uint64_t scaled, int digits) {
-  std::array<char, 24> buffer;
-  const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), scaled).ptr;
-  std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-  if (negative && scaled != 0) out += '-';
+  std::array<char, 24> digitsText;
+  const char* end = std::to_chars(digitsText.data(), digitsText.data() + digitsText.size(), scaled).ptr;
+  const auto length = static_cast<std::size_t>(end - digitsText.data());
   const auto places = static_cast<std::size_t>(digits);
-  if (text.size() <= places) {
-    out += "0.";
-    out.append(places - text.size(), '0');
-    out += text;
-    return;
+  std::array<char, 2 * MaxFixedDigits + 8> text;
+  std::size_t at = 0;
+  if (negative && scaled != 0) text[at++] = '-';
+  if (length <= places) {
+    text[at++] = '0';
+    text[at++] = '.';
+    at = static_cast<std::size_t>(std::fill_n(text.data() + at, places - length, '0') - text.data());
+    at = static_cast<std::size_t>(std::copy_n(digitsText.data(), length, text.data() + at) - text.data());
+  } else {
+    at = static_cast<std::size_t>(std::copy_n(digitsText.data(), length - places, text.data() + at) -
+                                  text.data());
+    if (places > 0) {
+      text[at++] = '.';
+      at = static_cast<std::size_t>(
+          std::copy_n(digitsText.data() + length - places, places, text.data() + at) - text.data());
+    }
   }
-  out += text.substr(0, text.size() - places);
-  if (places > 0) {
-    out += '.';
-    out += text.substr(text.size() - places);
-  }
+  out.append(text.data(), at);
 }
 
 // A zero rounded from a small negative value prints as "-0.00": the sign says nothing then.

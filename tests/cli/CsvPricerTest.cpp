@@ -173,13 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "date 1/1/2025\"\n"
                 "8,1000,5.25,2,8/1/30,,,,,market: no value given\n"
                 "9,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n",
-                "line 3: par: '12a' is not a number\n"
-                "line 4: par: '-1' is negative\n"
-                "line 5: coupon: '101' is outside 0 to 100\n"
-                "line 6: frequency: '13' is outside 0 to 12\n"
-                "line 7: maturity: '2/30/30' is not a valid date\n"
-                "line 8: maturity: '12/31/24' is 12/31/2024, before the valuation date 1/1/2025\n"
-                "line 9: market: no value given\n"},
+                "line 3 (id 2): par: '12a' is not a number\n"
+                "line 4 (id 3): par: '-1' is negative\n"
+                "line 5 (id 4): coupon: '101' is outside 0 to 100\n"
+                "line 6 (id 5): frequency: '13' is outside 0 to 12\n"
+                "line 7 (id 6): maturity: '2/30/30' is not a valid date\n"
+                "line 8 (id 7): maturity: '12/31/24' is 12/31/2024, before the valuation date 1/1/2025\n"
+                "line 9 (id 8): market: no value given\n"},
         CsvCase{"bad_as_of_of_a_row",
                 {},
                 "par,coupon,frequency,maturity,market,as_of\n" + WorkedRow + ",soon\n",
@@ -215,38 +215,39 @@ INSTANTIATE_TEST_SUITE_P(
             "line 3: market: the quote opened on line 3 is never closed\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// A header that does not name what a bond needs stops the run before any row: nothing is written.
+// A header that does not name what a bond needs stops the run before any row: nothing is written,
+// and the output is incomplete.
 INSTANTIATE_TEST_SUITE_P(
     BadHeaders, CsvTest,
     testing::Values(CsvCase{"missing_columns",
                             {},
                             "par,coupon,market\n1000,5.25,4.68\n",
-                            1,
+                            3,
                             "",
                             "line 1: frequency: the header has no such column\nline 1: maturity: the header "
                             "has no such column\n"},
                     CsvCase{"no_rate_or_price",
                             {},
                             "par,coupon,frequency,maturity\n",
-                            1,
+                            3,
                             "",
                             "line 1: market: the header has no market, clean or dirty column\n"},
                     CsvCase{"clean_and_dirty_without_market",
                             {},
                             "par,coupon,frequency,maturity,clean,dirty\n",
-                            1,
+                            3,
                             "",
                             "line 1: dirty: give one of clean and dirty, or a market column\n"},
                     CsvCase{"a_result_column_twice",
                             {},
                             "par,coupon,frequency,maturity,market,error,Error\n",
-                            1,
+                            3,
                             "",
                             "line 1: Error: appears twice\n"},
                     CsvCase{"a_column_twice",
                             {},
                             "par,coupon,frequency,maturity,market,PAR\n",
-                            1,
+                            3,
                             "",
                             "line 1: PAR: appears twice\n"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -300,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "has 6; lines 3 to 4 are read as rows of their own\nA3," +
                 WorkedRow + WorkedResults + "\n\"A4\"\"\",1000,5.25,,,,,,,3 fields where the header has 6\n",
             "line 2: id: the quote opened on line 2 closes on line 4 in a row of 3 fields where the header "
-            "has 6; lines 3 to 4 are read as rows of their own\nline 4: 3 fields where the header has 6\n"},
+            "has 6; lines 3 to 4 are read as rows of their own\nline 4 (id A4\"): 3 fields where the header "
+            "has 6\n"},
         CsvCase{"quote_inside_an_unquoted_field_is_text",
                 {},
                 Ids + "5\" pipe," + WorkedRow + "\n",
@@ -310,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"stray_quote_in_the_header_stops_the_run",
                 {},
                 "\"par\"x,coupon,frequency,maturity,market\n" + WorkedRow + "\n",
-                1,
+                3,
                 "",
                 "line 1: text after the closing quote in '\"par\"x'\n"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -369,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 PricedIds + "A1," + WorkedRow +
                     ",1025.15,0.27,1025.42,\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
-                "line 3: market: 'x' is not a number\n"},
+                "line 3 (id A2): market: 'x' is not a number\n"},
         CsvCase{"results_in_place_in_any_case_and_order",
                 {},
                 "Error,Dirty,par,coupon,frequency,maturity,market,note\nold,1,1000,5.25,2,8/1/30,4.68,n\n",
@@ -447,13 +449,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "the "
                 "market's method needs a maturity after it\"\nF," +
                 WorkedRow + ",,market,,1027.69,21.83,1049.51,\n",
-            "line 2: method: 'Market' is not a method: estimate or market\n"
-            "line 3: basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 actual/365, 4 "
+            "line 2 (id A): method: 'Market' is not a method: estimate or market\n"
+            "line 3 (id B): basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
+            "actual/365, 4 "
             "European 30/360\n"
-            "line 4: basis: 'x' is not a whole number\n"
-            "line 5: frequency: 5 coupons a year do not fall a whole number of months apart: the market's "
+            "line 4 (id C): basis: 'x' is not a whole number\n"
+            "line 5 (id D): frequency: 5 coupons a year do not fall a whole number of months apart: the "
+            "market's "
             "method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon bond\n"
-            "line 6: maturity: '1/1/25' is 1/1/2025, the valuation date: the market's method needs a "
+            "line 6 (id E): maturity: '1/1/25' is 1/1/2025, the valuation date: the market's method needs a "
             "maturity after it\n"},
         CsvCase{
             "bad_method_option_is_a_usage_error",
@@ -481,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "error\nA," +
                     DurationExample + ",9,89.72,0.00,89.72,10.919145,10.448943,187.585276,\nB," +
                     DurationExample + ",x,,,,,,,market: 'x' is not a number\n",
-                "line 3: market: 'x' is not a number\n"},
+                "line 3 (id B): market: 'x' is not a number\n"},
         CsvCase{"risk_after_the_rate_and_in_place",
                 {"--method", "market", "--risk", "--as-of", "2018-07-01", "--digits", "4"},
                 "convexity,par,coupon,frequency,maturity,clean\nold," + DurationExample + ",89.716633485\n",
@@ -511,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"risk_column_twice",
                 {"--method", "market", "--risk"},
                 "par,coupon,frequency,maturity,market,duration,Duration\n",
-                1,
+                3,
                 "",
                 "line 1: Duration: appears twice\n"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -523,20 +527,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CsvCase{
             "columns_and_no_header",
-            {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header"},
+            {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
             "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
             1,
             "A1," + WorkedRow + WorkedResults + "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
-            "line 2: market: 'x' is not a number\n"},
+            "line 2 (id A2): market: 'x' is not a number\n"},
         CsvCase{"columns_give_the_header",
-                {"--columns", "id,par,coupon,frequency,maturity,market"},
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--as-of", "1/1/25"},
                 "A1," + WorkedRow + "\r\n",
                 0,
                 "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\nA1," + WorkedRow +
                     WorkedResults + "\r\n",
                 ""},
         CsvCase{"columns_of_an_empty_chunk",
-                {"--columns", "par,coupon,frequency,maturity,market"},
+                {"--columns", "par,coupon,frequency,maturity,market", "--as-of", "1/1/25"},
                 "",
                 0,
                 "",
@@ -549,12 +553,98 @@ INSTANTIATE_TEST_SUITE_P(
                 ""},
         CsvCase{
             "columns_that_describe_no_bond",
-            {"--columns", "par,coupon,maturity"},
+            {"--columns", "par,coupon,maturity", "--as-of", "1/1/25"},
             WorkedRow + "\n",
             2,
             "",
             "parvion-price: --columns: frequency: the header has no such column\nRun 'parvion-price --help' "
-            "for the options.\n"}),
+            "for the options.\n"},
+        // Chunks may be priced on machines in other time zones, each with its own today.
+        CsvCase{
+            "columns_need_a_valuation_date",
+            {"--columns", "par,coupon,frequency,maturity,market"},
+            WorkedRow + "\n",
+            2,
+            "",
+            "parvion-price: --columns needs --as-of: rows priced apart must share one valuation date\nRun "
+            "'parvion-price --help' for the options.\n"},
+        // Engines that hand over each file whole send its header line with its rows.
+        CsvCase{"header_lines_repeating_the_columns_are_no_rows",
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
+                "ID, Par,coupon,FREQUENCY,maturity,market\nA1," + WorkedRow + "\n" + Ids + "A2," + WorkedRow +
+                    "\n",
+                0,
+                "A1," + WorkedRow + WorkedResults + "\nA2," + WorkedRow + WorkedResults + "\n",
+                ""},
+        CsvCase{"a_header_line_is_written_once_as_the_header",
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--as-of", "1/1/25"},
+                Ids + "A1," + WorkedRow + "\n" + Ids,
+                0,
+                PricedIds + "A1," + WorkedRow + WorkedResults + "\n",
+                ""},
+        CsvCase{"a_line_of_other_names_is_a_bad_row",
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
+                "id,par,coupon,frequency,maturity,rate\n",
+                1,
+                "id,par,coupon,frequency,maturity,rate,,,,par: 'par' is not a number\n",
+                "line 1 (id id): par: 'par' is not a number\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// What the exit status says of rows written with an error, and the id that names them in the
+// messages, which chunks priced apart cannot name by line.
+INSTANTIATE_TEST_SUITE_P(
+    RowErrors, CsvTest,
+    testing::Values(
+        CsvCase{"flagged_rows_exit_0_when_ok",
+                {"--row-errors", "ok"},
+                Ids + "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
+                0,
+                PricedIds + "A1," + WorkedRow + WorkedResults +
+                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                "line 3 (id A2): market: 'x' is not a number\n"},
+        CsvCase{"fail_is_the_default",
+                {"--row-errors", "fail"},
+                Ids + "A2,1000,5.25,2,8/1/30,x\n",
+                1,
+                PricedIds + "A2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                "line 2 (id A2): market: 'x' is not a number\n"},
+        CsvCase{"ok_still_fails_a_header_that_names_no_bond",
+                {"--row-errors", "ok"},
+                "par,coupon,market\n",
+                3,
+                "",
+                "line 1: frequency: the header has no such column\nline 1: maturity: the header has no such "
+                "column\n"},
+        CsvCase{
+            "unknown_policy",
+            {"--row-errors", "skip"},
+            Ids,
+            2,
+            "",
+            "parvion-price: --row-errors: 'skip' is neither fail nor ok\nRun 'parvion-price --help' for the "
+            "options.\n"},
+        CsvCase{"id_column_named",
+                {"--id-column", "Ref"},
+                "ref,par,coupon,frequency,maturity,market\nR\t7,1000,5.25,2,8/1/30,x\n",
+                1,
+                "ref,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\nR\t7,1000,5.25,2,8/1/"
+                "30,x,,,,"
+                "market: 'x' is not a number\n",
+                "line 2 (id R\\t7): market: 'x' is not a number\n"},
+        CsvCase{"id_column_missing",
+                {"--id-column", "ref"},
+                Ids + "A2," + WorkedRow + "\n",
+                3,
+                "",
+                "line 1: ref: the header has no such column, which --id-column names\n"},
+        CsvCase{"id_column_missing_from_the_columns",
+                {"--id-column", "ref", "--columns", "id,par,coupon,frequency,maturity,market", "--as-of",
+                 "1/1/25"},
+                "",
+                2,
+                "",
+                "parvion-price: --columns: ref: the header has no such column, which --id-column names\nRun "
+                "'parvion-price --help' for the options.\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Input that gives its text, then fails as a failing disk does.
@@ -582,7 +672,7 @@ TEST(PriceCsv, SaysWhenTheInputFailsPartWay) {
   std::ostringstream out;
   std::ostringstream err;
   const std::vector<const char*> argv{"parvion-price", "--csv", "-"};
-  EXPECT_EQ(RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, FixedClock()), 1);
+  EXPECT_EQ(RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, FixedClock()), 3);
   EXPECT_EQ(out.str(), Priced + WorkedRow + WorkedResults + "\n");
   EXPECT_EQ(err.str(), "parvion-price: cannot read standard input: Input/output error\n");
 }

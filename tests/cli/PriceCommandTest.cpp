@@ -212,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"columns_without_csv", Bond({"--market", "4", "--columns", "par"}), 2, "",
                    "--columns is for --csv"},
         Invocation{"no_header_without_csv", Bond({"--market", "4", "--no-header"}), 2, "",
-                   "--no-header is for --csv"}),
+                   "--no-header is for --csv"},
+        Invocation{"row_errors_without_csv", Bond({"--market", "4", "--row-errors", "ok"}), 2, "",
+                   "--row-errors is for --csv"},
+        Invocation{"id_column_without_csv", Bond({"--market", "4", "--id-column", "id"}), 2, "",
+                   "--id-column is for --csv"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A number needs a digit before its exponent; the window alone reads "." as 0.

@@ -224,30 +224,31 @@ TEST_F(ProgramTest, PricesAFileByItsName) {
 TEST_F(ProgramTest, SaysWhenTheFileCannotBeRead) {
   const std::string missing = (folder_ / "missing.csv").string();
   const Outcome run = Run({"--csv", missing});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "parvion-price: cannot read '" + missing + "': No such file or directory\n");
   const Outcome folder = Run({"--csv", folder_.Path().string()});
-  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.status, 3);
   EXPECT_EQ(folder.err, "parvion-price: cannot read '" + folder_.Path().string() + "': it is a folder\n");
 }
 
-// A full disk: the results were not delivered, and the exit status says so.
+// A full disk: the results were not delivered, and the exit status says so, apart from the 1 of
+// rows delivered with their errors, also where rows may carry errors.
 TEST_F(ProgramTest, SaysWhenTheOutputCannotBeWritten) {
   const Outcome one = Run(With(WorkedBond, {"--market", "4.68"}), "", "/dev/full");
-  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.status, 3);
   EXPECT_EQ(one.err, "parvion-price: cannot write the output\n");
-  const Outcome file =
-      Run({"--csv", "-"}, "par,coupon,frequency,maturity,market\n1000,5.25,2,8/1/30,4.68\n", "/dev/full");
-  EXPECT_EQ(file.status, 1);
-  EXPECT_EQ(file.err, "parvion-price: cannot write the output\n");
+  const Outcome file = Run({"--csv", "-", "--row-errors", "ok"},
+                           "par,coupon,frequency,maturity,market\n1000,5.25,2,8/1/30,x\n", "/dev/full");
+  EXPECT_EQ(file.status, 3);
+  EXPECT_EQ(file.err, "line 2: market: 'x' is not a number\nparvion-price: cannot write the output\n");
 }
 
 // Help and version are output too: a full disk is reported, not passed over.
 TEST_F(ProgramTest, SaysWhenHelpOrVersionCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
     const Outcome run = Run({option}, "", "/dev/full");
-    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.status, 3) << option;
     EXPECT_EQ(run.err, "parvion-price: cannot write the output\n") << option;
   }
 }
