@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <ql/instruments/bonds/fixedratebond.hpp>
 #include <ql/pricingengines/bond/bondfunctions.hpp>
@@ -21,10 +22,14 @@
 namespace parvion {
 
 std::ostream& operator<<(std::ostream& out, const MarketBond& bond) {
-  return out << "par " << static_cast<double>(bond.ParValue) << ", coupon "
-             << static_cast<double>(bond.CouponRate) << ", frequency " << bond.Frequency << ", basis "
-             << bond.Basis << ", maturity " << FormatFullDate(bond.MaturityDate) << ", valued "
-             << FormatFullDate(bond.ValuationDate);
+  out << "par " << static_cast<double>(bond.ParValue) << ", coupon " << static_cast<double>(bond.CouponRate)
+      << ", frequency " << bond.Frequency << ", basis " << bond.Basis << ", maturity "
+      << FormatFullDate(bond.MaturityDate) << ", valued " << FormatFullDate(bond.ValuationDate);
+  if (bond.Redemption != 100) out << ", redemption " << static_cast<double>(bond.Redemption);
+  if (bond.IssueDate) out << ", issued " << FormatFullDate(*bond.IssueDate);
+  if (bond.FirstCoupon) out << ", first coupon " << FormatFullDate(*bond.FirstCoupon);
+  if (bond.LastCoupon) out << ", last coupon " << FormatFullDate(*bond.LastCoupon);
+  return out;
 }
 
 namespace {
@@ -387,6 +392,129 @@ TEST(MarketYield, FindsTheYieldThatGaveThePrice) {
                           10 * PriceAgreement)
                   << bond << ", yield " << static_cast<double>(yield);
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---- Odd periods and redemption ------------------------------------------------------------
+
+// An odd period exactly one regular period long is a regular one: the bond prices as if it had
+// none. Mid-month dates, which 30/360 and actual/actual count as a whole period; actual/360 and
+// actual/365 count an odd period's actual days against 360 / f or 365 / f, so not there.
+TEST(OddPeriods, OneRegularPeriodLongPricesAsTheRegularBond) {
+  const year_month_day maturity = 2030y / 8 / 15;
+  for (const int basis : {0, 1, 4}) {
+    for (const int frequency : {1, 2, 4, 12}) {
+      const months apart{12 / frequency};
+      for (const year_month_day& valued : {2025y / 1 / 20, 2030y / 8 / 1}) {
+        const MarketBond regular{1000, 5.25, frequency, basis, D(maturity), D(valued)};
+        const CouponDays days = FindCouponDays(regular).Value.value();
+        MarketBond oddFirst = regular;
+        oddFirst.IssueDate = days.PreviousCoupon;
+        oddFirst.FirstCoupon = days.NextCoupon;
+        MarketBond oddLast = regular;
+        oddLast.LastCoupon = D(maturity - apart);
+        std::vector<MarketBond> oddBonds{oddLast};
+        // A first coupon must come before maturity.
+        if (days.NextCoupon < regular.MaturityDate) oddBonds.push_back(oddFirst);
+        for (const MarketBond& odd : oddBonds) {
+          const MarketPrices expected = MarketPrice(regular, 4.68L).Value.value();
+          const MarketOutcome<MarketPrices> prices = MarketPrice(odd, 4.68L);
+          ASSERT_TRUE(prices.Value) << odd << ": " << prices.Failure;
+          EXPECT_NEAR(static_cast<double>(prices.Value->CleanPrice), static_cast<double>(expected.CleanPrice),
+                      1e-9)
+              << odd;
+          EXPECT_NEAR(static_cast<double>(prices.Value->AccruedInterest),
+                      static_cast<double>(expected.AccruedInterest), 1e-9)
+              << odd;
+          const MarketRisk expectedRisk = MarketRiskAt(regular, 4.68L).Value.value();
+          const MarketRisk risk = MarketRiskAt(odd, 4.68L).Value.value();
+          EXPECT_NEAR(static_cast<double>(risk.Duration), static_cast<double>(expectedRisk.Duration), 1e-12)
+              << odd;
+          EXPECT_NEAR(static_cast<double>(risk.Convexity), static_cast<double>(expectedRisk.Convexity), 1e-12)
+              << odd;
+        }
+      }
+    }
+  }
+}
+
+// Price, then yield from that price, then price again, on short and long odd first and last
+// periods with the valuation date in, before and after them, at redemptions at, above and below par.
+TEST(OddPeriods, FindTheYieldThatGaveThePrice) {
+  struct Shape {
+    const char* Name;
+    year_month_day Valued;
+    year_month_day Maturity;
+    std::optional<year_month_day> Issue;
+    std::optional<year_month_day> FirstCoupon;
+    std::optional<year_month_day> LastCoupon;
+  };
+  const Shape shapes[] = {
+      {"short first, valued in it", 2025y / 3 / 10, 2035y / 9 / 30, 2025y / 2 / 14, 2025y / 9 / 30, {}},
+      {"long first, valued in its first quasi-period",
+       2025y / 3 / 10,
+       2035y / 9 / 30,
+       2025y / 2 / 14,
+       2026y / 3 / 31,
+       {}},
+      {"long first, valued in its last quasi-period",
+       2025y / 12 / 1,
+       2035y / 9 / 30,
+       2025y / 2 / 14,
+       2026y / 3 / 31,
+       {}},
+      {"long first, valued on its issue date",
+       2025y / 2 / 14,
+       2035y / 9 / 30,
+       2025y / 2 / 14,
+       2026y / 3 / 31,
+       {}},
+      {"after the odd first period", 2027y / 1 / 5, 2035y / 9 / 30, 2025y / 2 / 14, 2026y / 3 / 31, {}},
+      {"short last, valued before it", 2025y / 3 / 10, 2031y / 1 / 20, {}, {}, 2030y / 11 / 15},
+      {"short last, valued in it", 2030y / 12 / 1, 2031y / 1 / 20, {}, {}, 2030y / 11 / 15},
+      {"long last, valued before it", 2025y / 3 / 10, 2031y / 8 / 20, {}, {}, 2030y / 11 / 15},
+      {"long last, valued in it", 2031y / 6 / 1, 2031y / 8 / 20, {}, {}, 2030y / 11 / 15},
+      {"long first and short last", 2025y / 3 / 10, 2031y / 1 / 20, 2025y / 2 / 14, 2026y / 5 / 15,
+       2030y / 11 / 15},
+      {"first coupon on the last coupon date", 2025y / 3 / 10, 2026y / 1 / 20, 2025y / 2 / 14,
+       2025y / 11 / 15, 2025y / 11 / 15},
+  };
+  const auto serial = [](const std::optional<year_month_day>& date) {
+    return date ? std::optional<double>(D(*date)) : std::nullopt;
+  };
+  for (const Shape& shape : shapes) {
+    for (const int basis : {0, 1, 2, 3, 4}) {
+      for (const int frequency : {1, 2, 4, 12}) {
+        for (const long double redemption : {100.0L, 104.0L, 50.0L}) {
+          for (const long double yield : {0.0L, 4.68L, 25.0L}) {
+            const MarketBond bond{1000,
+                                  5.25,
+                                  frequency,
+                                  basis,
+                                  D(shape.Maturity),
+                                  D(shape.Valued),
+                                  redemption,
+                                  serial(shape.Issue),
+                                  serial(shape.FirstCoupon),
+                                  serial(shape.LastCoupon)};
+            const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
+            // Yearly coupons miss some first coupon dates of the half-yearly shapes.
+            if (!prices.Value && prices.Failed == MarketInput::FirstCoupon) continue;
+            ASSERT_TRUE(prices.Value) << shape.Name << ", " << bond << ": " << prices.Failure;
+            const MarketOutcome<long double> solved =
+                MarketYield(bond, PriceKind::Clean, prices.Value->CleanPrice);
+            ASSERT_TRUE(solved.Value) << shape.Name << ", " << bond << ": " << solved.Failure;
+            EXPECT_NEAR(static_cast<double>(*solved.Value), static_cast<double>(yield), 1e-9)
+                << shape.Name << ", " << bond;
+            const MarketPrices again = MarketPrice(bond, *solved.Value).Value.value();
+            EXPECT_NEAR(static_cast<double>(again.CleanPrice), static_cast<double>(prices.Value->CleanPrice),
+                        10 * PriceAgreement)
+                << shape.Name << ", " << bond;
+            ASSERT_TRUE(MarketRiskAt(bond, yield).Value) << shape.Name << ", " << bond;
           }
         }
       }
