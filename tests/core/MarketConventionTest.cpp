@@ -10,9 +10,12 @@
 #include <ql/pricingengines/bond/bondfunctions.hpp>
 #include <ql/settings.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
+#include <ql/time/daycounters/actual360.hpp>
+#include <ql/time/daycounters/actual365fixed.hpp>
 #include <ql/time/daycounters/actualactual.hpp>
 #include <ql/time/daycounters/thirty360.hpp>
 #include <ql/time/schedule.hpp>
+#include <random>
 #include <vector>
 
 #include "DateText.h"
@@ -358,6 +361,193 @@ TEST(MarketConvention, AgreesWithQuantLib) {
   EXPECT_EQ(setAside[1], 0);
   for (const int basis : {0, 4}) {
     EXPECT_GT(compared[basis], setAside[basis]) << "basis " << basis;
+  }
+}
+
+// ---- QuantLib on odd periods ----------------------------------------------------------------
+
+// Every basis as QuantLib names it; actual/360 and actual/365 accrue every coupon, regular ones
+// too, by its actual days.
+QuantLib::DayCounter PeerOddDayCounter(int basis) {
+  if (basis == 2) return QuantLib::Actual360();
+  if (basis == 3) return QuantLib::Actual365Fixed();
+  return PeerDayCounter(basis);
+}
+
+bool IsMonthEnd(const year_month_day& date) {
+  return date.day() == year_month_day_last{date.year(), month_day_last{date.month()}}.day();
+}
+
+// A date `periods` coupon periods of `monthsApart` before `anchor` (after it for a negative
+// count), on the anchor's day or the month's last, and on last days throughout from a last day.
+year_month_day PeriodsBefore(const year_month_day& anchor, int periods, int monthsApart) {
+  const year_month month = year_month{anchor.year(), anchor.month()} - months{periods * monthsApart};
+  const day last = year_month_day_last{month.year(), month_day_last{month.month()}}.day();
+  return year_month_day{month.year(), month.month(),
+                        IsMonthEnd(anchor) || anchor.day() > last ? last : anchor.day()};
+}
+
+struct OddGridBond {
+  MarketBond Bond;
+  long double Yield;
+  year_month_day Issue;  // the schedule's start: the issue date, or a regular coupon date long ago
+  year_month_day Valued;
+  year_month_day Maturity;
+  std::optional<year_month_day> FirstCoupon;
+  std::optional<year_month_day> LastCoupon;
+};
+
+// Random odd first and last periods, short and long, on every basis and frequency; one bond in
+// four has its coupon dates on month ends, which include February's.
+std::vector<OddGridBond> OddGridBonds() {
+  std::mt19937 random(20081111);
+  const auto pick = [&random](int count) {
+    return static_cast<int>(random() % static_cast<unsigned>(count));
+  };
+  std::vector<OddGridBond> bonds;
+  for (int i = 0; i < 4000; ++i) {
+    const int basis = i % 5;
+    const int frequency = std::array{1, 2, 4, 12}[static_cast<std::size_t>(i / 5 % 4)];
+    const int monthsApart = 12 / frequency;
+    const bool oddFirst = i / 20 % 2 == 0;
+    const year_month anchorMonth = year_month{2030y, January} + months{pick(120)};
+    const year_month_day anchor =
+        pick(4) == 0
+            ? year_month_day{year_month_day_last{anchorMonth.year(), month_day_last{anchorMonth.month()}}}
+            : year_month_day{anchorMonth.year(), anchorMonth.month(),
+                             day(static_cast<unsigned>(1 + pick(28)))};
+    const int periodDays = 365 / frequency;
+    OddGridBond grid{};
+    if (oddFirst) {
+      grid.Maturity = anchor;
+      grid.FirstCoupon = PeriodsBefore(anchor, 1 + pick(12), monthsApart);
+      grid.Issue = year_month_day{sys_days{*grid.FirstCoupon} - days{1 + pick(2 * periodDays)}};
+      grid.Valued = year_month_day{sys_days{grid.Issue} + days{pick(3 * periodDays)}};
+    } else {
+      grid.LastCoupon = anchor;
+      grid.Maturity = year_month_day{sys_days{anchor} + days{1 + pick(2 * periodDays)}};
+      grid.Issue = PeriodsBefore(anchor, 12, monthsApart);
+      grid.Valued = year_month_day{sys_days{grid.Maturity} - days{1 + pick(4 * periodDays)}};
+    }
+    if (sys_days{grid.Valued} >= sys_days{grid.Maturity}) continue;
+    const double coupon = 0.625 * (1 + pick(20));
+    grid.Yield = 0.5L + 0.25L * pick(48);
+    grid.Bond = MarketBond{
+        100, coupon, frequency, basis, D(grid.Maturity), D(grid.Valued), pick(2) == 0 ? 100.0L : 104.0L};
+    if (grid.FirstCoupon) {
+      grid.Bond.IssueDate = D(grid.Issue);
+      grid.Bond.FirstCoupon = D(*grid.FirstCoupon);
+    }
+    if (grid.LastCoupon) grid.Bond.LastCoupon = D(*grid.LastCoupon);
+    bonds.push_back(grid);
+  }
+  return bonds;
+}
+
+// The bond as QuantLib's irregular schedule: coupon dates unadjusted, run back from the last
+// coupon date or maturity, with the first coupon date as the end of its first period.
+PeerFigures PeerOddFigures(const OddGridBond& grid, bool onePaymentLeft) {
+  const QuantLib::Date settle = ToQuantLib(grid.Valued);
+  if (QuantLib::Settings::instance().evaluationDate() != settle)
+    QuantLib::Settings::instance().evaluationDate() = settle;
+  const auto frequency = static_cast<QuantLib::Frequency>(grid.Bond.Frequency);
+  const QuantLib::DayCounter dayCounter = PeerOddDayCounter(grid.Bond.Basis);
+  const QuantLib::Schedule schedule(
+      ToQuantLib(grid.Issue), ToQuantLib(grid.Maturity), QuantLib::Period(frequency),
+      QuantLib::NullCalendar(), QuantLib::Unadjusted, QuantLib::Unadjusted,
+      QuantLib::DateGeneration::Backward, IsMonthEnd(grid.LastCoupon.value_or(grid.Maturity)),
+      grid.FirstCoupon ? ToQuantLib(*grid.FirstCoupon) : QuantLib::Date(),
+      grid.LastCoupon ? ToQuantLib(*grid.LastCoupon) : QuantLib::Date());
+  const QuantLib::FixedRateBond bond(
+      0, 100.0, schedule, std::vector<QuantLib::Rate>{static_cast<double>(grid.Bond.CouponRate) / 100},
+      dayCounter, QuantLib::Unadjusted, static_cast<double>(grid.Bond.Redemption), ToQuantLib(grid.Issue));
+  using QuantLib::BondFunctions;
+  const QuantLib::Compounding pricing = onePaymentLeft ? QuantLib::Simple : QuantLib::Compounded;
+  const double yield = static_cast<double>(grid.Yield) / 100;
+  PeerFigures figures{};
+  figures.Clean = BondFunctions::cleanPrice(bond, yield, dayCounter, pricing, frequency, settle);
+  figures.Accrued = BondFunctions::accruedAmount(bond, settle);
+  figures.YieldFromClean =
+      BondFunctions::yield(bond, figures.Clean, dayCounter, pricing, frequency, settle, 1e-13, 100, 0.05);
+  const QuantLib::InterestRate compounded(yield, dayCounter, QuantLib::Compounded, frequency);
+  figures.Duration = BondFunctions::duration(bond, compounded, QuantLib::Duration::Macaulay, settle);
+  figures.Modified = BondFunctions::duration(bond, compounded, QuantLib::Duration::Modified, settle);
+  figures.Convexity = BondFunctions::convexity(bond, compounded, settle);
+  return figures;
+}
+
+// Where the two part by design, and a bond meets it (docs/accuracy.md tells how and by how much).
+enum class Parting {
+  None,
+  // Actual/360 and actual/365: QuantLib pays every coupon for its actual days, the spreadsheet
+  // functions a regular coupon as rate / f and only an odd one for its days.
+  ActualCoupons,
+  // Coupon dates on month ends: QuantLib steps an odd coupon's reference periods by whole months
+  // from the first or last coupon date and leaves the month end (3/30 before 6/30); the
+  // quasi-coupon dates here stay on month ends, as regular coupon dates do.
+  MonthEnd,
+  // 30/360 from or to a 31st or February's last day, where QuantLib counts a period as the days
+  // it has and the spreadsheet functions' US rule moves the last of February to the 30th.
+  Thirty360Ends,
+};
+constexpr int PartingCount = 4;
+
+Parting PartingOf(const OddGridBond& grid) {
+  if (grid.Bond.Basis == 2 || grid.Bond.Basis == 3) return Parting::ActualCoupons;
+  const year_month_day& anchor = grid.LastCoupon.value_or(grid.Maturity);
+  if (IsMonthEnd(anchor)) return Parting::MonthEnd;
+  const auto lastOfFebruaryOr31st = [](const year_month_day& date) {
+    return date.day() == day{31} || (date.month() == February && IsMonthEnd(date));
+  };
+  // Coupon dates on a 28th or 29th fall on February's last day in some years.
+  if ((grid.Bond.Basis == 0 || grid.Bond.Basis == 4) &&
+      (anchor.day() >= day{28} || lastOfFebruaryOr31st(grid.Issue) || lastOfFebruaryOr31st(grid.Valued) ||
+       lastOfFebruaryOr31st(grid.Maturity))) {
+    return Parting::Thirty360Ends;
+  }
+  return Parting::None;
+}
+
+TEST(OddPeriods, AgreeWithQuantLib) {
+  int compared[PartingCount] = {};
+  int differing[PartingCount] = {};
+  for (const OddGridBond& grid : OddGridBonds()) {
+    const MarketBond& bond = grid.Bond;
+    const MarketOutcome<MarketPrices> prices = MarketPrice(bond, grid.Yield);
+    ASSERT_TRUE(prices.Value) << bond << ": " << prices.Failure;
+    MarketBond regular = bond;
+    regular.IssueDate = regular.FirstCoupon = std::nullopt;
+    const bool onePaymentLeft = grid.LastCoupon ? sys_days{grid.Valued} >= sys_days{*grid.LastCoupon}
+                                                : sys_days{grid.Valued} >= sys_days{*grid.FirstCoupon} &&
+                                                      FindCouponDays(regular).Value.value().CouponsLeft == 1;
+    const PeerFigures peer = PeerOddFigures(grid, onePaymentLeft);
+    const MarketRisk risk = MarketRiskAt(bond, grid.Yield).Value.value();
+    const MarketOutcome<long double> solved = MarketYield(bond, PriceKind::Clean, peer.Clean);
+    const double cleanGap = std::fabs(static_cast<double>(prices.Value->CleanPrice) - peer.Clean);
+    const double gaps[] = {
+        cleanGap,
+        std::fabs(static_cast<double>(prices.Value->AccruedInterest) - peer.Accrued),
+        solved.Value ? std::fabs(static_cast<double>(*solved.Value) - peer.YieldFromClean * 100) : 1.0,
+        std::fabs(static_cast<double>(risk.Duration) - peer.Duration),
+        std::fabs(static_cast<double>(risk.ModifiedDuration) - peer.Modified),
+        std::fabs(static_cast<double>(risk.Convexity) - peer.Convexity)};
+    const bool agrees = *std::max_element(std::begin(gaps), std::end(gaps)) <= PriceAgreement;
+    const auto parting = static_cast<std::size_t>(PartingOf(grid));
+    ++compared[parting];
+    if (!agrees) ++differing[parting];
+    if (parting == 0) {
+      EXPECT_TRUE(agrees) << bond << ", yield " << static_cast<double>(grid.Yield) << ": clean " << gaps[0]
+                          << ", accrued " << gaps[1] << ", yield " << gaps[2] << ", duration " << gaps[3]
+                          << ", modified " << gaps[4] << ", convexity " << gaps[5];
+    }
+  }
+  // The grid's bonds by where they part, and how many of them differ by more than 1e-9 in some
+  // figure: counted from this grid, and written in docs/accuracy.md.
+  const int expectedCompared[PartingCount] = {1714, 1570, 543, 101};
+  const int expectedDiffering[PartingCount] = {0, 1352, 334, 9};
+  for (int parting = 0; parting < PartingCount; ++parting) {
+    EXPECT_EQ(compared[parting], expectedCompared[parting]) << "parting " << parting;
+    EXPECT_EQ(differing[parting], expectedDiffering[parting]) << "parting " << parting;
   }
 }
 
