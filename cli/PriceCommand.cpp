@@ -349,6 +349,8 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
       "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --market "
       "4.68 "
       "--risk\n"
+      "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/27 --redemption "
+      "102 --clean 1027.69\n"
       "  parvion-price --csv bonds.csv > priced.csv",
       Program);
   OptionTexts texts;
