@@ -340,6 +340,21 @@ MarketOutcome<PaymentPlan> PlanPayments(const MarketBond& bond) {
   const year_month_day maturity = DateOf(bond.MaturityDate);
   const year_month_day valued = DateOf(bond.ValuationDate);
 
+  const CouponCalendar calendar{anchor, monthsApart, IsLastOfMonth(anchor)};
+  int firstIndex = 0;  // the first coupon date is calendar.Back(firstIndex)
+  if (bond.FirstCoupon) {
+    const year_month_day first = DateOf(*bond.FirstCoupon);
+    const int monthsBefore = (Year(anchor) - Year(first)) * 12 + Month(anchor) - Month(first);
+    firstIndex = monthsBefore / monthsApart;
+    if (monthsBefore % monthsApart != 0 || calendar.Back(firstIndex) != first) {
+      return Refusal<PaymentPlan>(MarketInput::FirstCoupon,
+                                  "the first coupon date " + FormatFullDate(*bond.FirstCoupon) +
+                                      " is not a whole number of coupon periods before the " +
+                                      (bond.LastCoupon ? "last coupon date " : "maturity date ") +
+                                      FormatFullDate(anchorSerial));
+    }
+  }
+
   OddPeriod last{1, 0, 0, 0};
   if (bond.LastCoupon) last = MeasureLastPeriod(anchor, monthsApart, maturity, valued, basis, periodsPerYear);
   if (bond.LastCoupon && bond.ValuationDate >= *bond.LastCoupon) {
@@ -347,27 +362,13 @@ MarketOutcome<PaymentPlan> PlanPayments(const MarketBond& bond) {
                              coupon * last.Accrued});
   }
   const int lastPayments = bond.LastCoupon ? 1 : 0;
-
-  if (bond.FirstCoupon) {
-    const CouponCalendar calendar{anchor, monthsApart, IsLastOfMonth(anchor)};
-    const year_month_day first = DateOf(*bond.FirstCoupon);
-    const int monthsBefore = (Year(anchor) - Year(first)) * 12 + Month(anchor) - Month(first);
-    const int index = monthsBefore / monthsApart;
-    if (monthsBefore % monthsApart != 0 || calendar.Back(index) != first) {
-      return Refusal<PaymentPlan>(MarketInput::FirstCoupon,
-                                  "the first coupon date " + FormatFullDate(*bond.FirstCoupon) +
-                                      " is not a whole number of coupon periods before the " +
-                                      (bond.LastCoupon ? "last coupon date " : "maturity date ") +
-                                      FormatFullDate(anchorSerial));
-    }
-    if (bond.ValuationDate < *bond.FirstCoupon) {
-      const OddPeriod odd =
-          MeasureFirstPeriod(calendar, index, DateOf(*bond.IssueDate), valued, basis, periodsPerYear);
-      return Given(PaymentPlan{1 + index + lastPayments,
-                               static_cast<long double>(odd.WholeAfter) + odd.ToNext, coupon * odd.Length,
-                               coupon, coupon * last.Length, last.Length, bond.Redemption,
-                               coupon * odd.Accrued});
-    }
+  if (bond.FirstCoupon && bond.ValuationDate < *bond.FirstCoupon) {
+    const OddPeriod odd =
+        MeasureFirstPeriod(calendar, firstIndex, DateOf(*bond.IssueDate), valued, basis, periodsPerYear);
+    return Given(PaymentPlan{1 + firstIndex + lastPayments,
+                             static_cast<long double>(odd.WholeAfter) + odd.ToNext, coupon * odd.Length,
+                             coupon, coupon * last.Length, last.Length, bond.Redemption,
+                             coupon * odd.Accrued});
   }
   // Regular periods from the valuation date to the last regular coupon date.
   MarketBond regular = bond;
