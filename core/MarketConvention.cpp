@@ -100,7 +100,7 @@ struct PaymentPlan {
   int Payments;             // 1 or more; the last one repays the redemption too
   long double FirstTime;    // periods to the first payment
   long double FirstCoupon;  // the first payment's coupon: an odd first one is scaled to its length
-  long double Coupon;       // each payment's between the first and the last
+  long double Coupon;       // the coupon of each payment between the first and the last
   long double LastCoupon;   // the last payment's coupon, when there are two or more
   long double LastGap;      // 1, or an odd last period's length in periods
   long double Redemption;

@@ -22,13 +22,14 @@ enum class DayBasis : int {
 };
 
 struct MarketBond {
-  long double ParValue;          // dollars; results are for this par, the formulas' 100 scaled to it
-  long double CouponRate;        // percent per year; ignored for a zero-coupon bond
-  int Frequency;                 // 1, 2, 3, 4, 6 or 12; 0 a zero-coupon bond on a half-yearly schedule
-  int Basis;                     // a DayBasis, 0 to 4
-  double MaturityDate;           // day serial
-  double ValuationDate;          // day serial, before the maturity date
-  long double Redemption = 100;  // repaid at maturity per 100 of par; a call price with a call date
+  long double ParValue;    // dollars; results are for this par, the formulas' 100 scaled to it
+  long double CouponRate;  // percent per year; ignored for a zero-coupon bond
+  int Frequency;           // 1, 2, 3, 4, 6 or 12; 0 a zero-coupon bond on a half-yearly schedule
+  int Basis;               // a DayBasis, 0 to 4
+  double MaturityDate;     // day serial
+  double ValuationDate;    // day serial, before the maturity date
+  // Repaid at maturity per 100 of par: a call price, with a call date as the maturity.
+  long double Redemption = 100;
   // An odd first period: interest accrues from the issue date, and the first coupon, paid on its
   // date, is scaled to the period's length. Both dates or neither.
   std::optional<double> IssueDate{};
@@ -72,10 +73,9 @@ struct MarketRisk {
   long double Convexity;         // in years squared, for a yield compounded f times a year
 };
 
-// The coupon dates around the valuation date and the basis' day counts, for coupon dates that run
-// back from maturity (the odd-period dates are not read here). Refuses a frequency
+// The coupon dates around the valuation date and the basis' day counts. Refuses a frequency
 // other than 0, 1, 2, 3, 4, 6 or 12, a basis outside 0 to 4, and a maturity on or before the
-// valuation date.
+// valuation date. The coupon dates run back from maturity: the odd-period dates are not read.
 MarketOutcome<CouponDays> FindCouponDays(const MarketBond& bond);
 
 // Every function below reads the whole bond: its redemption and odd periods too. An odd period
