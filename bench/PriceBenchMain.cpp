@@ -4,13 +4,17 @@
 //   parvion_price_bench price N       CSV of N bonds with a market column
 //   parvion_price_bench solve N       CSV of N bonds with the clean price at that rate
 //   parvion_price_bench market-solve N  the same, the clean price by the market's method (actual/actual)
+//   parvion_price_bench odd-price N   CSV of N bonds with a market column, each with an odd first or
+//                                     last coupon period
 //   parvion_price_bench quantlib N    rows per second of QuantLib building and pricing them
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +91,62 @@ void WriteCsv(long rows, Column column) {
   std::cout << out;
 }
 
+// The coupon date `periods` periods of `monthsApart` months before maturity: on the maturity's
+// day, or the month's last where it has fewer days, and on last days from a last day.
+std::chrono::year_month_day CouponBefore(const std::chrono::year_month_day& maturity, int periods,
+                                         int monthsApart) {
+  using namespace std::chrono;
+  const year_month month = year_month{maturity.year(), maturity.month()} - months{periods * monthsApart};
+  const day last = year_month_day_last{month.year(), month_day_last{month.month()}}.day();
+  const bool monthEnd =
+      maturity.day() == year_month_day_last{maturity.year(), month_day_last{maturity.month()}}.day();
+  return year_month_day{month.year(), month.month(),
+                        monthEnd || maturity.day() > last ? last : maturity.day()};
+}
+
+// The generated bonds, every other one issued between coupon dates with an odd first period up
+// to one and a half periods long, the others with an odd last period of up to one and a half
+// periods after their generated maturity.
+void WriteOddCsv(long rows) {
+  using std::chrono::days;
+  using std::chrono::sys_days;
+  using std::chrono::year_month_day;
+  std::string out = "par,coupon,frequency,maturity,market,issue,first_coupon,last_coupon\n";
+  BondGenerator generator;
+  std::mt19937 random(20250102);
+  for (long i = 0; i < rows; ++i) {
+    const GeneratedBond bond = generator.Next();
+    const int monthsApart = bond.Frequency == 0 ? 6 : 12 / bond.Frequency;
+    const int periodDays = 30 * monthsApart;
+    const days odd{1 + static_cast<int>(random() % static_cast<unsigned>(periodDays * 3 / 2))};
+    std::string maturity = DateText(bond.Maturity);
+    std::string issue;
+    std::string firstCoupon;
+    std::string lastCoupon;
+    if (i % 2 == 0) {
+      int periods = 0;
+      while (sys_days{CouponBefore(bond.Maturity, periods + 1, monthsApart)} >
+             sys_days{parvion::GeneratedValuationDate})
+        ++periods;
+      const year_month_day first = CouponBefore(bond.Maturity, periods, monthsApart);
+      const sys_days issued = std::min(sys_days{first} - odd, sys_days{parvion::GeneratedValuationDate});
+      issue = DateText(year_month_day{issued});
+      firstCoupon = DateText(first);
+    } else {
+      lastCoupon = maturity;
+      maturity = DateText(year_month_day{sys_days{bond.Maturity} + odd});
+    }
+    out += std::to_string(bond.Par) + "," + Thousandths(bond.CouponThousandths) + "," +
+           std::to_string(bond.Frequency) + "," + maturity + "," + Thousandths(bond.MarketThousandths) + "," +
+           issue + "," + firstCoupon + "," + lastCoupon + "\n";
+    if (out.size() > (1 << 20)) {
+      std::cout << out;
+      out.clear();
+    }
+  }
+  std::cout << out;
+}
+
 void TimeQuantLib(long rows) {
   BondGenerator generator;
   std::vector<GeneratedBond> bonds;
@@ -110,7 +170,7 @@ void TimeQuantLib(long rows) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: parvion_price_bench price|solve|market-solve|quantlib ROWS\n";
+    std::cerr << "usage: parvion_price_bench price|solve|market-solve|odd-price|quantlib ROWS\n";
     return 2;
   }
   const std::string_view mode = argv[1];
@@ -119,6 +179,8 @@ int main(int argc, char** argv) {
     WriteCsv(rows, mode == "price"   ? Column::Market
                    : mode == "solve" ? Column::EstimatedClean
                                      : Column::MarketClean);
+  } else if (mode == "odd-price") {
+    WriteOddCsv(rows);
   } else if (mode == "quantlib") {
     TimeQuantLib(rows);
   } else {

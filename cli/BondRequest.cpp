@@ -2,6 +2,8 @@
 #include "BondRequest.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "DateInput.h"
 #include "DateText.h"
@@ -66,6 +68,14 @@ Field FieldOf(MarketInput input) {
       return Field::Basis;
     case MarketInput::Maturity:
       return Field::Maturity;
+    case MarketInput::Redemption:
+      return Field::Redemption;
+    case MarketInput::Issue:
+      return Field::Issue;
+    case MarketInput::FirstCoupon:
+      return Field::FirstCoupon;
+    case MarketInput::LastCoupon:
+      return Field::LastCoupon;
     case MarketInput::Quote:
       break;
   }
@@ -75,10 +85,8 @@ Field FieldOf(MarketInput input) {
 // The bond by the market's method: its prices at the rate given, or the rate for the price given
 // (a price no rate gives is an answer about the bond, as under the estimate), and its risk
 // figures at that rate when they are asked for.
-Answer EvaluateByMarket(const BondInputs& bond, int basis, Quote quote, long double given, bool risk,
+Answer EvaluateByMarket(const MarketBond& market, Quote quote, long double given, bool risk,
                         std::string_view quoteText) {
-  const MarketBond market{bond.ParValue, bond.CouponRate,   bond.PaymentFrequency,
-                          basis,         bond.MaturityDate, bond.ValuationDate};
   Answer answer;
   long double rate = given;
   if (quote == Quote::MarketRate) {
@@ -111,6 +119,46 @@ Answer EvaluateByMarket(const BondInputs& bond, int basis, Quote quote, long dou
     }
   }
   return answer;
+}
+
+// The terms only the market's method reads, each optional.
+struct MarketTerms {
+  std::optional<double> Issue;
+  std::optional<double> FirstCoupon;
+  std::optional<double> LastCoupon;
+  std::optional<long double> Redemption;
+};
+
+// Reads the odd-period dates and the redemption, and refuses them where the estimate would
+// ignore them: it knows no coupon dates and repays par.
+std::optional<Answer> ReadMarketTerms(const BondTexts& texts, int currentYear, bool byMarket,
+                                      MarketTerms& terms) {
+  const std::pair<std::string_view, Field> dates[] = {{texts.Issue, Field::Issue},
+                                                      {texts.FirstCoupon, Field::FirstCoupon},
+                                                      {texts.LastCoupon, Field::LastCoupon}};
+  for (const auto& [text, field] : dates) {
+    if (text.empty()) continue;
+    if (!byMarket) {
+      return Failure(field,
+                     Quoted(text) + " sets an odd coupon period, which only the market's method prices");
+    }
+    const auto date = ReadDate(text, currentYear);
+    if (!date) return Failure(field, Quoted(text) + " is not a valid date");
+    (field == Field::Issue         ? terms.Issue
+     : field == Field::FirstCoupon ? terms.FirstCoupon
+                                   : terms.LastCoupon) = *date;
+  }
+  if (!texts.Redemption.empty()) {
+    const Reading redemption = ReadReal(texts.Redemption);
+    if (!redemption.Failure.empty()) return Failure(Field::Redemption, redemption.Failure);
+    if (!byMarket && redemption.Value != 100) {
+      return Failure(Field::Redemption, Quoted(texts.Redemption) +
+                                            " is not par: the estimate repays 100, only the market's method "
+                                            "repays another amount");
+    }
+    terms.Redemption = redemption.Value;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -188,6 +236,9 @@ Answer Evaluate(const BondTexts& texts, Quote quote, const RunDates& dates, cons
                             : ReadReal(texts.Quote);
   if (!given.Failure.empty()) return Failure(Field::Quote, given.Failure);
 
+  MarketTerms terms;
+  if (auto refused = ReadMarketTerms(texts, dates.CurrentYear, byMarket, terms)) return *refused;
+
   if (bond.MaturityDate < bond.ValuationDate) {
     // Four-digit years show the century that a two-digit year was given.
     return Failure(Field::Maturity, Quoted(texts.Maturity) + " is " + FormatFullDate(bond.MaturityDate) +
@@ -200,7 +251,11 @@ Answer Evaluate(const BondTexts& texts, Quote quote, const RunDates& dates, cons
                      Quoted(texts.Maturity) + " is " + FormatFullDate(bond.MaturityDate) +
                          ", the valuation date: the market's method needs a maturity after it");
     }
-    return EvaluateByMarket(bond, chosen.Basis, quote, given.Value, chosen.Risk, texts.Quote);
+    const MarketBond market{
+        bond.ParValue,     bond.CouponRate,    bond.PaymentFrequency,          chosen.Basis,
+        bond.MaturityDate, bond.ValuationDate, terms.Redemption.value_or(100), terms.Issue,
+        terms.FirstCoupon, terms.LastCoupon};
+    return EvaluateByMarket(market, quote, given.Value, chosen.Risk, texts.Quote);
   }
 
   Answer answer;

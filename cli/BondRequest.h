@@ -13,12 +13,26 @@ namespace parvion {
 enum class Quote { MarketRate, CleanPrice, DirtyPrice };
 
 // The inputs of a request, by where they come from: an option or a CSV column.
-enum class Field { Par, Coupon, Frequency, Maturity, Quote, AsOf, Method, Basis };
+enum class Field {
+  Par,
+  Coupon,
+  Frequency,
+  Maturity,
+  Quote,
+  AsOf,
+  Method,
+  Basis,
+  Issue,
+  FirstCoupon,
+  LastCoupon,
+  Redemption
+};
 
 // The calculator's estimate, or the market's convention (coupon dates and a day-count basis).
 enum class PricingMethod { Estimate, Market };
 
-// One bond as text, exactly as given. An empty AsOf, Method or Basis means the run's.
+// One bond as text, exactly as given. An empty AsOf, Method or Basis means the run's; an empty
+// Issue, FirstCoupon or LastCoupon no odd period; an empty Redemption par.
 struct BondTexts {
   std::string_view Par;
   std::string_view Coupon;
@@ -28,6 +42,10 @@ struct BondTexts {
   std::string_view AsOf;
   std::string_view Method;
   std::string_view Basis;
+  std::string_view Issue{};
+  std::string_view FirstCoupon{};
+  std::string_view LastCoupon{};
+  std::string_view Redemption{};
 };
 
 // What the run gives every bond that does not say otherwise.
@@ -75,7 +93,8 @@ struct Answer {
 // the valuation date), then prices the bond or finds the market rate for the price by the
 // method the texts or the choice name. The market's method takes any rate that gives a price,
 // and refuses what it cannot count: a frequency that is no whole number of months, a maturity
-// on the valuation date.
+// on the valuation date, odd-period dates that describe no bond, a redemption not above 0. Odd
+// periods and a redemption other than par are the market's method's alone.
 Answer Evaluate(const BondTexts& texts, Quote quote, const RunDates& dates, const MethodChoice& choice = {});
 
 }  // namespace parvion

@@ -20,7 +20,7 @@ constexpr std::size_t ChunkSize = 1 << 16;
 constexpr int PriceDigits = 2;
 constexpr int RateDigits = 6;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t FieldCount = 8;
+constexpr std::size_t FieldCount = 12;
 
 std::size_t Index(Field field) { return static_cast<std::size_t>(field); }
 
@@ -59,7 +59,11 @@ constexpr InputColumn InputColumns[] = {{"par", Field::Par, true},
                                         {"maturity", Field::Maturity, true},
                                         {"as_of", Field::AsOf, false},
                                         {"method", Field::Method, false},
-                                        {"basis", Field::Basis, false}};
+                                        {"basis", Field::Basis, false},
+                                        {"issue", Field::Issue, false},
+                                        {"first_coupon", Field::FirstCoupon, false},
+                                        {"last_coupon", Field::LastCoupon, false},
+                                        {"redemption", Field::Redemption, false}};
 
 // The columns the program writes.
 enum class Result { Clean, Accrued, Dirty, Market, Duration, Modified, Convexity, Error };
@@ -238,10 +242,12 @@ class CsvPricer {
       reason_ = std::to_string(record_.Count) + (record_.Count == 1 ? " field" : " fields") +
                 " where the header has " + std::to_string(width);
     } else {
-      answer_ = Evaluate(
-          BondTexts{Text(Field::Par), Text(Field::Coupon), Text(Field::Frequency), Text(Field::Maturity),
-                    Text(Field::Quote), Text(Field::AsOf), Text(Field::Method), Text(Field::Basis)},
-          layout_.Given, settings_.Dates, settings_.Choice);
+      answer_ =
+          Evaluate(BondTexts{Text(Field::Par), Text(Field::Coupon), Text(Field::Frequency),
+                             Text(Field::Maturity), Text(Field::Quote), Text(Field::AsOf),
+                             Text(Field::Method), Text(Field::Basis), Text(Field::Issue),
+                             Text(Field::FirstCoupon), Text(Field::LastCoupon), Text(Field::Redemption)},
+                   layout_.Given, settings_.Dates, settings_.Choice);
       if (answer_.Failed) reason_ = names_[*layout_.Inputs[Index(*answer_.Failed)]] + ": " + answer_.Reason;
     }
 

@@ -26,8 +26,8 @@ constexpr const char* Program = "parvion-price";
 
 // Every option is read as text: the program's own readers decide what a number or a date is.
 struct OptionTexts {
-  std::optional<std::string> Par, Coupon, Frequency, Maturity, Market, Clean, Dirty, Method, Basis, Risk, Csv,
-      Columns, NoHeader, RowErrors, IdColumn, AsOf, Digits;
+  std::optional<std::string> Par, Coupon, Frequency, Maturity, Issue, FirstCoupon, LastCoupon, Redemption,
+      Market, Clean, Dirty, Method, Basis, Risk, Csv, Columns, NoHeader, RowErrors, IdColumn, AsOf, Digits;
 };
 
 struct OptionSpec {
@@ -52,6 +52,15 @@ constexpr OptionSpec Options[] = {
      "Coupon payments per year, 0 to 12 (0: a zero-coupon bond)"},
     {"--maturity", &OptionTexts::Maturity, "DATE", BondGroup,
      "Maturity date: m/d/yy, m/d/yyyy, m/d or yyyy-mm-dd"},
+    {"--issue", &OptionTexts::Issue, "DATE", BondGroup,
+     "Issue date, with --first-coupon: an odd first period (--method market)"},
+    {"--first-coupon", &OptionTexts::FirstCoupon, "DATE", BondGroup,
+     "First coupon date, after an odd first period from --issue (--method market)"},
+    {"--last-coupon", &OptionTexts::LastCoupon, "DATE", BondGroup,
+     "Last regular coupon date before an odd last period to maturity (--method market)"},
+    {"--redemption", &OptionTexts::Redemption, "PRICE", BondGroup,
+     "Repaid at maturity per 100 of par (default 100); with a call date as --maturity, the yield to call "
+     "(--method market)"},
     {"--market", &OptionTexts::Market, "PERCENT", QuoteGroup,
      "Market rate in percent (0 to 100 for the estimate): the prices"},
     {"--clean", &OptionTexts::Clean, "DOLLARS", QuoteGroup,
@@ -212,6 +221,14 @@ const char* OptionFor(Field field, Quote quote) {
       return "--method";
     case Field::Basis:
       return "--basis";
+    case Field::Issue:
+      return "--issue";
+    case Field::FirstCoupon:
+      return "--first-coupon";
+    case Field::LastCoupon:
+      return "--last-coupon";
+    case Field::Redemption:
+      return "--redemption";
     case Field::Quote:
       break;
   }
@@ -230,10 +247,23 @@ int PriceOne(const OptionTexts& texts, const RunDates& dates, const MethodChoice
                       : texts.Dirty ? Quote::DirtyPrice
                                     : throw UsageError("one of --market, --clean and --dirty is needed");
   const std::string& given = *(texts.Market ? texts.Market : texts.Clean ? texts.Clean : texts.Dirty);
+  const auto optional = [](const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+  };
   // The valuation date of this one bond is the run's, so the bond carries no as-of text.
-  const Answer answer =
-      Evaluate(BondTexts{*texts.Par, *texts.Coupon, *texts.Frequency, *texts.Maturity, given, {}, {}, {}},
-               quote, dates, choice);
+  const Answer answer = Evaluate(BondTexts{*texts.Par,
+                                           *texts.Coupon,
+                                           *texts.Frequency,
+                                           *texts.Maturity,
+                                           given,
+                                           {},
+                                           {},
+                                           {},
+                                           optional(texts.Issue),
+                                           optional(texts.FirstCoupon),
+                                           optional(texts.LastCoupon),
+                                           optional(texts.Redemption)},
+                                 quote, dates, choice);
   if (answer.Failed) {
     const std::string message = std::string(OptionFor(*answer.Failed, quote)) + ": " + answer.Reason;
     // A price no rate gives is an answer about the bond; any other failure is a bad option value.
@@ -340,6 +370,8 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
       "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --market "
       "4.68 "
       "--risk\n"
+      "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/27 --redemption "
+      "102 --clean 1027.69\n"
       "  parvion-price --csv bonds.csv > priced.csv",
       Program);
   OptionTexts texts;

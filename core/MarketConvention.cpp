@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "DateText.h"
 #include "NumberText.h"
@@ -90,14 +93,33 @@ MarketOutcome<T> Refusal(MarketInput input, std::string reason) {
   return MarketOutcome<T>{std::nullopt, input, std::move(reason)};
 }
 
+// The payments left after the valuation date, per 100 of par, and when they fall, counted in
+// coupon periods from the valuation date. Payment k falls at FirstTime + k, except the last of
+// two or more, which falls LastGap periods after the one before it.
+struct PaymentPlan {
+  int Payments;             // 1 or more; the last one repays the redemption too
+  long double FirstTime;    // periods to the first payment
+  long double FirstCoupon;  // the first payment's coupon: an odd first one is scaled to its length
+  long double Coupon;       // the coupon of each payment between the first and the last
+  long double LastCoupon;   // the last payment's coupon, when there are two or more
+  long double LastGap;      // 1, or an odd last period's length in periods
+  long double Redemption;
+  long double Accrued;  // the coupon interest accrued at the valuation date
+};
+
+long double LastTime(const PaymentPlan& plan) {
+  return plan.Payments == 1 ? plan.FirstTime
+                            : plan.FirstTime + static_cast<long double>(plan.Payments - 2) + plan.LastGap;
+}
+
 // Why a yield in percent gives the bond no price, or nothing when it gives one: the discount
-// factor must stay finite and positive. With one coupon left it is 1 / (1 + DSC / E × r), and on
-// European 30/360 DSC can fall below 0, which bounds the yield from above.
-std::string NoPriceAt(const CouponDays& days, int periodsPerYear, long double yieldPercent) {
+// factor must stay finite and positive. With one payment left it is 1 / (1 + t × r) for the
+// periods t to it, and on European 30/360 t can fall below 0, which bounds the yield from above.
+std::string NoPriceAt(const PaymentPlan& plan, int periodsPerYear, long double yieldPercent) {
   const long double perYear = 100.0L * static_cast<long double>(periodsPerYear);
-  const long double toNext = days.DSC / days.E;
-  if (days.CouponsLeft > 1 || toNext > 0) {
-    const long double lowest = days.CouponsLeft > 1 ? -perYear : -perYear / toNext;
+  const long double toNext = plan.FirstTime;
+  if (plan.Payments > 1 || toNext > 0) {
+    const long double lowest = plan.Payments > 1 ? -perYear : -perYear / toNext;
     if (yieldPercent > lowest) return {};
     return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be above " +
            FormatDisplay(lowest);
@@ -108,38 +130,46 @@ std::string NoPriceAt(const CouponDays& days, int periodsPerYear, long double yi
          FormatDisplay(highest);
 }
 
-// The dirty price per 100 of par at a per-period rate: every cash flow discounted for its time
-// in periods, DSC / E to the next coupon and one more for each after it. With one coupon left
-// the spreadsheet's simple interest applies.
-long double DirtyPer100(const CouponDays& days, long double coupon, long double ratePerPeriod) {
-  const long double toNext = days.DSC / days.E;
-  if (days.CouponsLeft == 1) return (100 + coupon) / (1 + toNext * ratePerPeriod);
-  // The coupons as a geometric sum, in the logarithm of 1 + r so that a rate near 0 loses nothing.
+// The dirty price per 100 of par at a per-period rate: every payment discounted for its time in
+// periods. With one payment left the spreadsheet's simple interest applies.
+long double DirtyPer100(const PaymentPlan& plan, long double ratePerPeriod) {
+  if (plan.Payments == 1) return (plan.Redemption + plan.FirstCoupon) / (1 + plan.FirstTime * ratePerPeriod);
+  // The coupons between as a geometric sum, in the logarithm of 1 + r so that a rate near 0 loses
+  // nothing.
   const long double logGrowth = std::log1p(ratePerPeriod);
-  const long double count = static_cast<long double>(days.CouponsLeft);
+  const long double between = static_cast<long double>(plan.Payments - 2);
   const long double annuity =
-      logGrowth == 0 ? count : std::expm1(-count * logGrowth) / std::expm1(-logGrowth);
-  return std::exp(-toNext * logGrowth) * (coupon * annuity + 100 * std::exp(-(count - 1) * logGrowth));
+      logGrowth == 0 || between == 0
+          ? between
+          : std::exp(-logGrowth) * std::expm1(-between * logGrowth) / std::expm1(-logGrowth);
+  const long double last =
+      (plan.LastCoupon + plan.Redemption) * std::exp(-(between + plan.LastGap) * logGrowth);
+  return std::exp(-plan.FirstTime * logGrowth) * (plan.FirstCoupon + plan.Coupon * annuity + last);
 }
 
-// Sums over the cash flows discounted at a compounded per-period rate: their present value, and
-// that value weighted by each flow's time t in periods and by t × (t + 1).
+// Sums over the payments discounted at a compounded per-period rate: their present value, and
+// that value weighted by each payment's time t in periods and by t × (t + 1).
 struct CashFlowSums {
   long double Value = 0;
   long double ByTime = 0;
   long double ByTimeSquared = 0;
 };
 
-CashFlowSums SumCashFlows(const CouponDays& days, long double coupon, long double logGrowth) {
+CashFlowSums SumCashFlows(const PaymentPlan& plan, long double logGrowth) {
   const long double perPeriod = std::exp(-logGrowth);
-  const long double toNext = days.DSC / days.E;
-  long double discount = std::exp(-toNext * logGrowth);
+  long double discount = std::exp(-plan.FirstTime * logGrowth);
   CashFlowSums sums;
-  for (int k = 0; k < days.CouponsLeft; ++k) {
-    const long double flow = k + 1 == days.CouponsLeft ? coupon + 100 : coupon;
+  for (int k = 0; k < plan.Payments; ++k) {
+    const bool last = k + 1 == plan.Payments;
+    const long double coupon = k == 0 ? plan.FirstCoupon : last ? plan.LastCoupon : plan.Coupon;
+    const long double flow = last ? coupon + plan.Redemption : coupon;
+    long double time = plan.FirstTime + static_cast<long double>(k);
+    if (last && k > 0) {
+      time = LastTime(plan);
+      discount = std::exp(-time * logGrowth);
+    }
     // A zero coupon adds nothing, even where an extreme rate makes the discount infinite.
     if (flow != 0) {
-      const long double time = toNext + static_cast<long double>(k);
       const long double value = flow * discount;
       sums.Value += value;
       sums.ByTime += time * value;
@@ -150,26 +180,229 @@ CashFlowSums SumCashFlows(const CouponDays& days, long double coupon, long doubl
   return sums;
 }
 
+// Days from one date to another in the bond's basis.
+long double BasisDays(const year_month_day& from, const year_month_day& to, DayBasis basis) {
+  if (basis == DayBasis::UsThirty360 || basis == DayBasis::EuropeanThirty360) {
+    return Thirty360Days(from, to, basis);
+  }
+  return static_cast<long double>((sys_days{to} - sys_days{from}).count());
+}
+
+// The days a whole coupon period from `start` to `end` counts in the basis.
+long double PeriodDays(const year_month_day& start, const year_month_day& end, DayBasis basis,
+                       int periodsPerYear) {
+  const long double perYear = static_cast<long double>(periodsPerYear);
+  switch (basis) {
+    case DayBasis::ActualActual:
+      return static_cast<long double>((sys_days{end} - sys_days{start}).count());
+    case DayBasis::Actual365:
+      return 365 / perYear;
+    case DayBasis::UsThirty360:
+    case DayBasis::Actual360:
+    case DayBasis::EuropeanThirty360:
+      break;
+  }
+  return 360 / perYear;
+}
+
+const year_month_day& Earlier(const year_month_day& a, const year_month_day& b) {
+  return sys_days{a} <= sys_days{b} ? a : b;
+}
+const year_month_day& Later(const year_month_day& a, const year_month_day& b) {
+  return sys_days{a} >= sys_days{b} ? a : b;
+}
+
+// An odd period measured, as the spreadsheet's odd-period functions do, in quasi-coupon periods:
+// the regular periods it overlaps, each counted in its own length.
+struct OddPeriod {
+  long double Length = 0;   // periods of interest the period's coupon pays for
+  long double Accrued = 0;  // periods of interest accrued at the valuation date
+  long double ToNext = 0;   // periods from the valuation date to the next quasi-coupon date, or to
+                            // the period's end for a last period
+  int WholeAfter = 0;       // first period: whole quasi-coupon periods from that date to the coupon
+};
+
+// The odd first period from the issue date to the first coupon, Back(index) of the calendar, for
+// a valuation date within it. Quasi-coupon dates continue back from the first coupon.
+OddPeriod MeasureFirstPeriod(const CouponCalendar& calendar, int index, const year_month_day& issue,
+                             const year_month_day& valued, DayBasis basis, int periodsPerYear) {
+  OddPeriod period;
+  for (int back = 1;; ++back) {
+    const year_month_day start = calendar.Back(index + back);
+    const year_month_day end = calendar.Back(index + back - 1);
+    const year_month_day& from = Later(start, issue);
+    const long double length = PeriodDays(start, end, basis, periodsPerYear);
+    period.Length += BasisDays(from, end, basis) / length;
+    if (sys_days{valued} > sys_days{from})
+      period.Accrued += BasisDays(from, Earlier(valued, end), basis) / length;
+    if (sys_days{start} <= sys_days{valued} && sys_days{valued} < sys_days{end}) {
+      period.ToNext = BasisDays(valued, end, basis) / length;
+      period.WholeAfter = back - 1;
+    }
+    if (sys_days{start} <= sys_days{issue}) return period;
+  }
+}
+
+// The odd last period from the last coupon date to maturity; quasi-coupon dates run on from the
+// last coupon date. Accrued and ToNext count from a valuation date after the last coupon.
+OddPeriod MeasureLastPeriod(const year_month_day& lastCoupon, int monthsApart, const year_month_day& maturity,
+                            const year_month_day& valued, DayBasis basis, int periodsPerYear) {
+  const CouponCalendar onward{lastCoupon, monthsApart, IsLastOfMonth(lastCoupon)};
+  OddPeriod period;
+  for (int ahead = 1;; ++ahead) {
+    const year_month_day start = onward.Back(1 - ahead);
+    const year_month_day end = onward.Back(-ahead);
+    const year_month_day& until = Earlier(end, maturity);
+    const long double length = PeriodDays(start, end, basis, periodsPerYear);
+    period.Length += BasisDays(start, until, basis) / length;
+    if (sys_days{valued} > sys_days{start}) {
+      period.Accrued += BasisDays(start, Earlier(valued, until), basis) / length;
+    }
+    if (sys_days{valued} < sys_days{until})
+      period.ToNext += BasisDays(Later(valued, start), until, basis) / length;
+    if (sys_days{end} >= sys_days{maturity}) return period;
+  }
+}
+
+PaymentPlan RegularPlan(const CouponDays& days, long double coupon, long double redemption) {
+  return PaymentPlan{days.CouponsLeft, days.DSC / days.E,       coupon, coupon, coupon, 1,
+                     redemption,       coupon * days.A / days.E};
+}
+
+// Why the odd-period dates describe no bond, naming the input at fault; nothing when they do.
+std::optional<std::pair<MarketInput, std::string>> OddDatesFault(const MarketBond& bond) {
+  using Fault = std::pair<MarketInput, std::string>;
+  if (bond.IssueDate.has_value() != bond.FirstCoupon.has_value()) {
+    return bond.IssueDate ? Fault{MarketInput::Issue, "an issue date needs a first coupon date"}
+                          : Fault{MarketInput::FirstCoupon, "a first coupon date needs an issue date"};
+  }
+  const std::pair<const std::optional<double>*, MarketInput> dates[] = {
+      {&bond.IssueDate, MarketInput::Issue},
+      {&bond.FirstCoupon, MarketInput::FirstCoupon},
+      {&bond.LastCoupon, MarketInput::LastCoupon}};
+  for (const auto& [date, input] : dates) {
+    if (*date && !(**date >= FirstSerial && **date <= LastSerial)) {
+      return Fault{input, "the dates must lie in the years 1 to 9999"};
+    }
+  }
+  const std::string maturity = FormatFullDate(bond.MaturityDate);
+  if (bond.FirstCoupon) {
+    const std::string first = FormatFullDate(*bond.FirstCoupon);
+    if (!(*bond.IssueDate < *bond.FirstCoupon)) {
+      return Fault{MarketInput::Issue, "the issue date " + FormatFullDate(*bond.IssueDate) +
+                                           " is not before the first coupon date " + first};
+    }
+    if (!(*bond.FirstCoupon < bond.MaturityDate)) {
+      return Fault{MarketInput::FirstCoupon,
+                   "the first coupon date " + first + " is not before the maturity date " + maturity};
+    }
+    if (bond.LastCoupon && *bond.FirstCoupon > *bond.LastCoupon) {
+      return Fault{MarketInput::FirstCoupon, "the first coupon date " + first +
+                                                 " is after the last coupon date " +
+                                                 FormatFullDate(*bond.LastCoupon)};
+    }
+    if (bond.ValuationDate < *bond.IssueDate) {
+      return Fault{MarketInput::Issue, "the valuation date " + FormatFullDate(bond.ValuationDate) +
+                                           " is before the issue date " + FormatFullDate(*bond.IssueDate)};
+    }
+  }
+  if (bond.LastCoupon && !(*bond.LastCoupon < bond.MaturityDate)) {
+    return Fault{MarketInput::LastCoupon, "the last coupon date " + FormatFullDate(*bond.LastCoupon) +
+                                              " is not before the maturity date " + maturity};
+  }
+  return std::nullopt;
+}
+
+// The payments of a bond after the valuation date. Regular coupon dates run back from the last
+// coupon date, or from maturity when there is no odd last period; the first coupon date must be
+// one of them.
+MarketOutcome<PaymentPlan> PlanPayments(const MarketBond& bond) {
+  const MarketOutcome<CouponDays> found = FindCouponDays(bond);
+  if (!found.Value) return Refusal<PaymentPlan>(found.Failed, found.Failure);
+  if (!(bond.Redemption > 0)) {
+    return Refusal<PaymentPlan>(MarketInput::Redemption, "a redemption of " + FormatDisplay(bond.Redemption) +
+                                                             " repays nothing: it must be above 0");
+  }
+  if (!std::isfinite(bond.Redemption)) {
+    return Refusal<PaymentPlan>(MarketInput::Redemption, "the redemption is too large to price");
+  }
+  const long double coupon = CouponPer100(bond);
+  if (!bond.FirstCoupon && !bond.IssueDate && !bond.LastCoupon) {
+    return Given(RegularPlan(*found.Value, coupon, bond.Redemption));
+  }
+  if (const auto fault = OddDatesFault(bond)) return Refusal<PaymentPlan>(fault->first, fault->second);
+
+  const auto basis = static_cast<DayBasis>(bond.Basis);
+  const int periodsPerYear = PeriodsPerYear(bond);
+  const int monthsApart = 12 / periodsPerYear;
+  const double anchorSerial = bond.LastCoupon.value_or(bond.MaturityDate);
+  const year_month_day anchor = DateOf(anchorSerial);
+  const year_month_day maturity = DateOf(bond.MaturityDate);
+  const year_month_day valued = DateOf(bond.ValuationDate);
+
+  const CouponCalendar calendar{anchor, monthsApart, IsLastOfMonth(anchor)};
+  int firstIndex = 0;  // the first coupon date is calendar.Back(firstIndex)
+  if (bond.FirstCoupon) {
+    const year_month_day first = DateOf(*bond.FirstCoupon);
+    const int monthsBefore = (Year(anchor) - Year(first)) * 12 + Month(anchor) - Month(first);
+    firstIndex = monthsBefore / monthsApart;
+    if (monthsBefore % monthsApart != 0 || calendar.Back(firstIndex) != first) {
+      return Refusal<PaymentPlan>(MarketInput::FirstCoupon,
+                                  "the first coupon date " + FormatFullDate(*bond.FirstCoupon) +
+                                      " is not a whole number of coupon periods before the " +
+                                      (bond.LastCoupon ? "last coupon date " : "maturity date ") +
+                                      FormatFullDate(anchorSerial));
+    }
+  }
+
+  OddPeriod last{1, 0, 0, 0};
+  if (bond.LastCoupon) last = MeasureLastPeriod(anchor, monthsApart, maturity, valued, basis, periodsPerYear);
+  if (bond.LastCoupon && bond.ValuationDate >= *bond.LastCoupon) {
+    return Given(PaymentPlan{1, last.ToNext, coupon * last.Length, coupon, coupon, 1, bond.Redemption,
+                             coupon * last.Accrued});
+  }
+  const int lastPayments = bond.LastCoupon ? 1 : 0;
+  if (bond.FirstCoupon && bond.ValuationDate < *bond.FirstCoupon) {
+    const OddPeriod odd =
+        MeasureFirstPeriod(calendar, firstIndex, DateOf(*bond.IssueDate), valued, basis, periodsPerYear);
+    return Given(PaymentPlan{1 + firstIndex + lastPayments,
+                             static_cast<long double>(odd.WholeAfter) + odd.ToNext, coupon * odd.Length,
+                             coupon, coupon * last.Length, last.Length, bond.Redemption,
+                             coupon * odd.Accrued});
+  }
+  // Regular periods from the valuation date to the last regular coupon date.
+  MarketBond regular = bond;
+  regular.MaturityDate = anchorSerial;
+  const MarketOutcome<CouponDays> days = FindCouponDays(regular);
+  if (!days.Value) return Refusal<PaymentPlan>(days.Failed, days.Failure);
+  PaymentPlan plan = RegularPlan(*days.Value, coupon, bond.Redemption);
+  plan.Payments += lastPayments;
+  plan.LastCoupon = coupon * last.Length;
+  plan.LastGap = last.Length;
+  return Given(plan);
+}
+
 std::string Name(PriceKind kind) { return kind == PriceKind::Clean ? "clean" : "dirty"; }
 
 // The yield with more than one coupon left, by Newton's method on the logarithm of the price
 // against x = ln(1 + r). The logarithm of a sum of exponentials is convex, so from the second
 // step on Newton's steps approach the root from one side; a bracket of the root catches any
 // step that leaves it, and a cap bounds the steps whatever the input.
-std::optional<long double> SolveByNewton(const CouponDays& days, long double coupon, int periodsPerYear,
+std::optional<long double> SolveByNewton(const PaymentPlan& plan, int periodsPerYear,
                                          long double dirtyPer100) {
   const long double percentPerLog = 100.0L * static_cast<long double>(periodsPerYear);
   const auto yieldOf = [&](long double x) { return percentPerLog * std::expm1(x); };
   const long double target = std::log(dirtyPer100);
   // The usual first guess: the coupon and the pull to par, over the average of price and par.
-  const long double periods = days.DSC / days.E + static_cast<long double>(days.CouponsLeft - 1);
-  const long double guess = (coupon + (100 - dirtyPer100) / periods) / ((100 + dirtyPer100) / 2);
+  const long double periods = LastTime(plan);
+  const long double guess =
+      (plan.Coupon + (plan.Redemption - dirtyPer100) / periods) / ((plan.Redemption + dirtyPer100) / 2);
   long double x = std::log1p(std::fmax(guess, -0.5L));
   long double below = -std::numeric_limits<long double>::infinity();  // the price is higher there
   long double above = std::numeric_limits<long double>::infinity();   // the price is lower there
   long double widen = 1;
   for (int step = 0; step < 200; ++step) {
-    const CashFlowSums sums = SumCashFlows(days, coupon, x);
+    const CashFlowSums sums = SumCashFlows(plan, x);
     const long double gap = std::log(sums.Value) - target;
     if (gap == 0) return yieldOf(x);
     if (gap > 0) {
@@ -271,22 +504,21 @@ MarketOutcome<CouponDays> FindCouponDays(const MarketBond& bond) {
 }
 
 MarketOutcome<MarketPrices> MarketPrice(const MarketBond& bond, long double yieldPercent) {
-  const MarketOutcome<CouponDays> found = FindCouponDays(bond);
+  const MarketOutcome<PaymentPlan> found = PlanPayments(bond);
   if (!found.Value) return Refusal<MarketPrices>(found.Failed, found.Failure);
-  const CouponDays& days = *found.Value;
+  const PaymentPlan& plan = *found.Value;
   const int periodsPerYear = PeriodsPerYear(bond);
-  const std::string noPrice = NoPriceAt(days, periodsPerYear, yieldPercent);
+  const std::string noPrice = NoPriceAt(plan, periodsPerYear, yieldPercent);
   if (!noPrice.empty()) return Refusal<MarketPrices>(MarketInput::Quote, noPrice);
-  const long double coupon = CouponPer100(bond);
   const long double ratePerPeriod = yieldPercent / 100 / static_cast<long double>(periodsPerYear);
   const long double scale = bond.ParValue / 100;
-  const long double dirty = DirtyPer100(days, coupon, ratePerPeriod) * scale;
-  const long double accrued = coupon * days.A / days.E * scale;
+  const long double dirty = DirtyPer100(plan, ratePerPeriod) * scale;
+  const long double accrued = plan.Accrued * scale;
   return Given(MarketPrices{dirty - accrued, accrued, dirty});
 }
 
 MarketOutcome<MarketRisk> MarketRiskAt(const MarketBond& bond, long double yieldPercent) {
-  const MarketOutcome<CouponDays> found = FindCouponDays(bond);
+  const MarketOutcome<PaymentPlan> found = PlanPayments(bond);
   if (!found.Value) return Refusal<MarketRisk>(found.Failed, found.Failure);
   const long double perYear = static_cast<long double>(PeriodsPerYear(bond));
   if (!(yieldPercent > -100 * perYear)) {
@@ -295,22 +527,21 @@ MarketOutcome<MarketRisk> MarketRiskAt(const MarketBond& bond, long double yield
                                                        FormatDisplay(-100 * perYear));
   }
   const long double growth = 1 + yieldPercent / 100 / perYear;
-  const CashFlowSums sums = SumCashFlows(*found.Value, CouponPer100(bond), std::log(growth));
+  const CashFlowSums sums = SumCashFlows(*found.Value, std::log(growth));
   const long double duration = sums.ByTime / sums.Value / perYear;
   const long double convexity = sums.ByTimeSquared / sums.Value / (perYear * perYear) / (growth * growth);
   return Given(MarketRisk{duration, duration / growth, convexity});
 }
 
 MarketOutcome<long double> MarketYield(const MarketBond& bond, PriceKind kind, long double price) {
-  const MarketOutcome<CouponDays> found = FindCouponDays(bond);
+  const MarketOutcome<PaymentPlan> found = PlanPayments(bond);
   if (!found.Value) return Refusal<long double>(found.Failed, found.Failure);
-  const CouponDays& days = *found.Value;
+  const PaymentPlan& plan = *found.Value;
   if (bond.ParValue == 0) {
     return Refusal<long double>(
         MarketInput::Quote, "the " + Name(kind) + " price is 0 at every market rate, so it tells no rate");
   }
-  const long double coupon = CouponPer100(bond);
-  const long double accrued = coupon * days.A / days.E;
+  const long double accrued = plan.Accrued;
   const long double dirty = price * 100 / bond.ParValue + (kind == PriceKind::Clean ? accrued : 0);
   // Every cash flow is positive, so only a dirty price above 0 has a yield.
   if (!(dirty > 0 && std::isfinite(dirty))) {
@@ -321,18 +552,18 @@ MarketOutcome<long double> MarketYield(const MarketBond& bond, PriceKind kind, l
   }
   const int periodsPerYear = PeriodsPerYear(bond);
   const long double perYear = static_cast<long double>(periodsPerYear);
-  if (days.CouponsLeft == 1) {
+  if (plan.Payments == 1) {
     // The spreadsheet's closed form: the simple interest that takes the price to the last payment.
-    if (days.DSC == 0) {
-      const long double only =
-          (100 + coupon - (kind == PriceKind::Clean ? accrued : 0)) * bond.ParValue / 100;
+    const long double paid = plan.Redemption + plan.FirstCoupon;
+    if (plan.FirstTime == 0) {
+      const long double only = (paid - (kind == PriceKind::Clean ? accrued : 0)) * bond.ParValue / 100;
       return Refusal<long double>(MarketInput::Quote, "the " + Name(kind) + " price is " +
                                                           FormatDisplay(only) +
                                                           " at every market rate, so it tells no rate");
     }
-    return Given(((100 + coupon) / dirty - 1) * (days.E / days.DSC) * perYear * 100);
+    return Given((paid / dirty - 1) / plan.FirstTime * perYear * 100);
   }
-  const std::optional<long double> yield = SolveByNewton(days, coupon, periodsPerYear, dirty);
+  const std::optional<long double> yield = SolveByNewton(plan, periodsPerYear, dirty);
   if (!yield) {
     return Refusal<long double>(MarketInput::Quote, "no market rate was found for " + FormatDisplay(price));
   }

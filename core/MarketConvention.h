@@ -28,11 +28,20 @@ struct MarketBond {
   int Basis;               // a DayBasis, 0 to 4
   double MaturityDate;     // day serial
   double ValuationDate;    // day serial, before the maturity date
+  // Repaid at maturity per 100 of par: a call price, with a call date as the maturity.
+  long double Redemption = 100;
+  // An odd first period: interest accrues from the issue date, and the first coupon, paid on its
+  // date, is scaled to the period's length. Both dates or neither.
+  std::optional<double> IssueDate{};
+  std::optional<double> FirstCoupon{};
+  // An odd last period, from the last regular coupon date to maturity.
+  std::optional<double> LastCoupon{};
 };
 
 // The input a refusal is about: the frequency or basis the method cannot use, a maturity not
-// after the valuation date, or the yield or price given.
-enum class MarketInput { Frequency, Basis, Maturity, Quote };
+// after the valuation date, the yield or price given, a redemption not above 0, or odd-period
+// dates that describe no bond.
+enum class MarketInput { Frequency, Basis, Maturity, Quote, Redemption, Issue, FirstCoupon, LastCoupon };
 
 // A result, or why there is none.
 template <typename T>
@@ -66,11 +75,18 @@ struct MarketRisk {
 
 // The coupon dates around the valuation date and the basis' day counts. Refuses a frequency
 // other than 0, 1, 2, 3, 4, 6 or 12, a basis outside 0 to 4, and a maturity on or before the
-// valuation date.
+// valuation date. The coupon dates run back from maturity: the odd-period dates are not read.
 MarketOutcome<CouponDays> FindCouponDays(const MarketBond& bond);
 
+// Every function below reads the whole bond: its redemption and odd periods too. An odd period
+// follows the spreadsheet's odd-period functions: a long one is counted in quasi-coupon periods,
+// each in its own length. Refuses an issue date without a first coupon date or the reverse, an
+// issue date not before the first coupon, a first or last coupon not before maturity, a first
+// coupon after the last or off the coupon dates, a valuation date before the issue date, and a
+// redemption not above 0.
+
 // Prices at a yield in percent per year, compounded f times a year (simple interest when one
-// coupon is left). Refuses a yield at or below the one that makes the discount factor infinite.
+// payment is left). Refuses a yield at or below the one that makes the discount factor infinite.
 MarketOutcome<MarketPrices> MarketPrice(const MarketBond& bond, long double yieldPercent);
 
 // Durations and convexity at a yield in percent per year, compounded f times a year.

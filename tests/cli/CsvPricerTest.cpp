@@ -469,6 +469,40 @@ INSTANTIATE_TEST_SUITE_P(
             "--help' for the options.\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Odd-period dates and a redemption in columns of their own, read for the rows the market's method
+// prices; the estimate takes a redemption of 100 and refuses the rest. The market's figures are
+// the spreadsheet ODDFPRICE example (113.597717) and PRICE's example repaid at 104 (96.778258).
+const std::string OddColumns =
+    "id,par,coupon,frequency,maturity,market,as_of,method,basis,issue,first_coupon,redemption\n";
+const std::string PricedOddColumns =
+    "id,par,coupon,frequency,maturity,market,as_of,method,basis,issue,first_coupon,redemption,clean,accrued,"
+    "dirty,"
+    "error\n";
+const std::string OddFirstExample = "100,7.85,2,3/1/2021,6.25,11/11/2008,market,1,10/15/2008,3/1/2009,";
+INSTANTIATE_TEST_SUITE_P(
+    OddPeriodColumns, CsvTest,
+    testing::Values(CsvCase{
+        "odd_periods_and_redemption_of_each_row",
+        {"--digits", "4"},
+        OddColumns + "A," + OddFirstExample + "\nB," + PriceExample + ",market,0,,,104\nC," + WorkedRow +
+            ",,estimate,,,,100\nD," + WorkedRow + ",,estimate,,,,104\nE," + WorkedRow +
+            ",,,,7/1/24,1/1/25,\n",
+        1,
+        PricedOddColumns + "A," + OddFirstExample + ",113.5977,0.5855,114.1832,\nB," + PriceExample +
+            ",market,0,,,104,96.7783,1.4375,98.2158,\nC," + WorkedRow +
+            ",,estimate,,,,100,1027.3606,22.0637,1049.4243,\nD," + WorkedRow +
+            ",,estimate,,,,104,,,,\"redemption: '104' is not par: the estimate repays 100, only the market's "
+            "method repays another amount\"\nE," +
+            WorkedRow +
+            ",,,,7/1/24,1/1/25,,,,,\"issue: '7/1/24' sets an odd coupon period, which only the "
+            "market's method prices\"\n",
+        "line 5 (id D): redemption: '104' is not par: the estimate repays 100, only the market's method "
+        "repays "
+        "another "
+        "amount\n"
+        "line 6 (id E): issue: '7/1/24' sets an odd coupon period, which only the market's method prices\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // --risk adds the durations and the convexity after the prices or the rate, or writes them in
 // the columns of those names. The figures are the spreadsheet DURATION example's, held to its
 // published 10.9191452815919, with the modified duration and convexity summed flow by flow.

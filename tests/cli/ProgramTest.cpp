@@ -135,6 +135,118 @@ TEST_F(ProgramTest, AnswersByTheMarketsMethodAsPinned) {
   }
 }
 
+// The spreadsheet bond functions' published examples, per 100 of par: ODDFPRICE, ODDFYIELD,
+// ODDLPRICE, ODDLYIELD, and PRICE's own example (settlement 2/15/2008, maturity 11/15/2017,
+// coupon 5.75 %, yield 6.5 %, basis 0) at a redemption of 104, which the same formula prices at
+// 96.778258 (the example prints 94.634362 at 100).
+TEST_F(ProgramTest, GivesThePublishedOddPeriodAndRedemptionExamples) {
+  const std::vector<std::string> market{"--method", "market", "--par", "100", "--frequency", "2"};
+  const std::vector<std::string> oddFirst =
+      With(market, {"--as-of", "11/11/2008", "--maturity", "3/1/2021", "--issue", "10/15/2008",
+                    "--first-coupon", "3/1/2009"});
+  const std::vector<std::string> oddLast = With(market, {"--coupon", "3.75", "--basis", "0"});
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Row> rows{
+      {"ODDFPRICE", With(oddFirst, {"--coupon", "7.85", "--market", "6.25", "--basis", "1", "--digits", "6"}),
+       "clean 113.597717"},
+      {"ODDFYIELD", With(oddFirst, {"--coupon", "5.75", "--clean", "84.50", "--basis", "0", "--digits", "7"}),
+       "market 7.7245542"},
+      {"ODDLPRICE",
+       With(oddLast, {"--as-of", "2/7/2008", "--maturity", "6/15/2008", "--last-coupon", "10/15/2007",
+                      "--market", "4.05", "--digits", "6"}),
+       "clean 99.878286"},
+      {"ODDLYIELD",
+       With(oddLast, {"--as-of", "4/20/2008", "--maturity", "6/15/2008", "--last-coupon", "12/24/2007",
+                      "--clean", "99.875", "--digits", "7"}),
+       "market 4.5192236"},
+      {"PRICE at a redemption of 104",
+       With(market, {"--as-of", "2/15/2008", "--maturity", "11/15/2017", "--coupon", "5.75", "--market",
+                     "6.5", "--basis", "0", "--redemption", "104", "--digits", "6"}),
+       "clean 96.778258"},
+  };
+  for (const Row& row : rows) {
+    const Outcome run = Run(row.args);
+    EXPECT_EQ(run.status, 0) << row.name << "\n" << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), row.firstLine) << row.name;
+  }
+}
+
+// The same examples as CSV rows, each bond's odd dates in its own columns, and a row whose
+// dates describe no bond kept with its error.
+TEST_F(ProgramTest, PricesOddPeriodsFromAFile) {
+  const Outcome run = Run({"--csv", "-", "--method", "market", "--digits", "6"},
+                          "as_of,maturity,issue,first_coupon,last_coupon,coupon,market,basis,par,frequency\n"
+                          "11/11/2008,3/1/2021,10/15/2008,3/1/2009,,7.85,6.25,1,100,2\n"
+                          "2/7/2008,6/15/2008,,,10/15/2007,3.75,4.05,0,100,2\n"
+                          "2/7/2008,6/15/2008,,,6/15/2008,3.75,4.05,0,100,2\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.out,
+      "as_of,maturity,issue,first_coupon,last_coupon,coupon,market,basis,par,frequency,clean,accrued,dirty,"
+      "error\n"
+      "11/11/2008,3/1/2021,10/15/2008,3/1/2009,,7.85,6.25,1,100,2,113.597717,0.585497,114.183215,\n"
+      "2/7/2008,6/15/2008,,,10/15/2007,3.75,4.05,0,100,2,99.878286,1.166667,101.044953,\n"
+      "2/7/2008,6/15/2008,,,6/15/2008,3.75,4.05,0,100,2,,,,last_coupon: the last coupon date 6/15/2008 is "
+      "not before the maturity date 6/15/2008\n");
+  EXPECT_EQ(
+      run.err,
+      "line 4: last_coupon: the last coupon date 6/15/2008 is not before the maturity date 6/15/2008\n");
+}
+
+// Each refusal names the option at fault and why, and exits with 2 as any bad option value does.
+TEST_F(ProgramTest, RefusesOddPeriodsAndRedemptionsThatDescribeNoBond) {
+  const std::vector<std::string> bond{"--method",   "market",      "--par",    "100",     "--coupon",
+                                      "5",          "--frequency", "2",        "--as-of", "11/11/2008",
+                                      "--maturity", "3/1/2021",    "--market", "6"};
+  struct Row {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Row> rows{
+      {With(bond, {"--issue", "3/1/2009", "--first-coupon", "3/1/2009"}),
+       "--issue: the issue date 3/1/2009 is not before the first coupon date 3/1/2009"},
+      {With(bond, {"--issue", "10/15/2008", "--first-coupon", "9/1/2021"}),
+       "--first-coupon: the first coupon date 9/1/2021 is not before the maturity date 3/1/2021"},
+      {With(bond, {"--last-coupon", "3/1/2021"}),
+       "--last-coupon: the last coupon date 3/1/2021 is not before the maturity date 3/1/2021"},
+      {With(bond, {"--issue", "11/12/2008", "--first-coupon", "3/1/2009"}),
+       "--issue: the valuation date 11/11/2008 is before the issue date 11/12/2008"},
+      {With(bond, {"--issue", "10/15/2008"}), "--issue: an issue date needs a first coupon date"},
+      {With(bond, {"--first-coupon", "3/1/2009"}), "--first-coupon: a first coupon date needs an issue date"},
+      {With(bond, {"--issue", "10/15/2008", "--first-coupon", "2/15/2009"}),
+       "--first-coupon: the first coupon date 2/15/2009 is not a whole number of coupon periods before the "
+       "maturity date 3/1/2021"},
+      {With(bond, {"--issue", "10/15/2008", "--first-coupon", "3/1/2015", "--last-coupon", "3/1/2014"}),
+       "--first-coupon: the first coupon date 3/1/2015 is after the last coupon date 3/1/2014"},
+      {With(bond, {"--issue", "10/15/08x", "--first-coupon", "3/1/2009"}),
+       "--issue: '10/15/08x' is not a valid date"},
+      {With(bond, {"--method", "estimate", "--issue", "10/15/2008", "--first-coupon", "3/1/2009"}),
+       "--issue: '10/15/2008' sets an odd coupon period, which only the market's method prices"},
+      {With(bond, {"--method", "estimate", "--last-coupon", "9/1/2020"}),
+       "--last-coupon: '9/1/2020' sets an odd coupon period, which only the market's method prices"},
+      {With(bond, {"--method", "estimate", "--redemption", "104"}),
+       "--redemption: '104' is not par: the estimate repays 100"},
+      {With(bond, {"--redemption", "0"}),
+       "--redemption: a redemption of 0 repays nothing: it must be above 0"},
+      {With(bond, {"--redemption", "-5"}), "--redemption: a redemption of -5 repays nothing"},
+      {{"--csv", "-", "--redemption", "104"}, "--redemption cannot be given with --csv"},
+  };
+  for (const Row& row : rows) {
+    // A repeated option is refused on its own, so the rows that change the method drop the first.
+    std::vector<std::string> args = row.args;
+    const auto methods = std::count(args.begin(), args.end(), "--method");
+    if (methods > 1) args.erase(args.begin(), args.begin() + 2);
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 2) << row.error << "\n" << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("parvion-price: " + row.error, 0), 0U) << run.err;
+  }
+}
+
 // Without --as-of the bond is valued today: maturing today, it is worth par and a whole coupon.
 TEST_F(ProgramTest, ValuesAsOfTodayByDefault) {
   const auto today = [] {

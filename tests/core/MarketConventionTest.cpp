@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <ql/instruments/bonds/fixedratebond.hpp>
 #include <ql/pricingengines/bond/bondfunctions.hpp>
 #include <ql/settings.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
+#include <ql/time/daycounters/actual360.hpp>
+#include <ql/time/daycounters/actual365fixed.hpp>
 #include <ql/time/daycounters/actualactual.hpp>
 #include <ql/time/daycounters/thirty360.hpp>
 #include <ql/time/schedule.hpp>
+#include <random>
 #include <vector>
 
 #include "DateText.h"
@@ -21,10 +27,14 @@
 namespace parvion {
 
 std::ostream& operator<<(std::ostream& out, const MarketBond& bond) {
-  return out << "par " << static_cast<double>(bond.ParValue) << ", coupon "
-             << static_cast<double>(bond.CouponRate) << ", frequency " << bond.Frequency << ", basis "
-             << bond.Basis << ", maturity " << FormatFullDate(bond.MaturityDate) << ", valued "
-             << FormatFullDate(bond.ValuationDate);
+  out << "par " << static_cast<double>(bond.ParValue) << ", coupon " << static_cast<double>(bond.CouponRate)
+      << ", frequency " << bond.Frequency << ", basis " << bond.Basis << ", maturity "
+      << FormatFullDate(bond.MaturityDate) << ", valued " << FormatFullDate(bond.ValuationDate);
+  if (bond.Redemption != 100) out << ", redemption " << static_cast<double>(bond.Redemption);
+  if (bond.IssueDate) out << ", issued " << FormatFullDate(*bond.IssueDate);
+  if (bond.FirstCoupon) out << ", first coupon " << FormatFullDate(*bond.FirstCoupon);
+  if (bond.LastCoupon) out << ", last coupon " << FormatFullDate(*bond.LastCoupon);
+  return out;
 }
 
 namespace {
@@ -356,6 +366,193 @@ TEST(MarketConvention, AgreesWithQuantLib) {
   }
 }
 
+// ---- QuantLib on odd periods ----------------------------------------------------------------
+
+// Every basis as QuantLib names it; actual/360 and actual/365 accrue every coupon, regular ones
+// too, by its actual days.
+QuantLib::DayCounter PeerOddDayCounter(int basis) {
+  if (basis == 2) return QuantLib::Actual360();
+  if (basis == 3) return QuantLib::Actual365Fixed();
+  return PeerDayCounter(basis);
+}
+
+bool IsMonthEnd(const year_month_day& date) {
+  return date.day() == year_month_day_last{date.year(), month_day_last{date.month()}}.day();
+}
+
+// A date `periods` coupon periods of `monthsApart` before `anchor` (after it for a negative
+// count), on the anchor's day or the month's last, and on last days throughout from a last day.
+year_month_day PeriodsBefore(const year_month_day& anchor, int periods, int monthsApart) {
+  const year_month month = year_month{anchor.year(), anchor.month()} - months{periods * monthsApart};
+  const day last = year_month_day_last{month.year(), month_day_last{month.month()}}.day();
+  return year_month_day{month.year(), month.month(),
+                        IsMonthEnd(anchor) || anchor.day() > last ? last : anchor.day()};
+}
+
+struct OddGridBond {
+  MarketBond Bond;
+  long double Yield;
+  year_month_day Issue;  // the schedule's start: the issue date, or a regular coupon date long ago
+  year_month_day Valued;
+  year_month_day Maturity;
+  std::optional<year_month_day> FirstCoupon;
+  std::optional<year_month_day> LastCoupon;
+};
+
+// Random odd first and last periods, short and long, on every basis and frequency; one bond in
+// four has its coupon dates on month ends, which include February's.
+std::vector<OddGridBond> OddGridBonds() {
+  std::mt19937 random(20081111);
+  const auto pick = [&random](int count) {
+    return static_cast<int>(random() % static_cast<unsigned>(count));
+  };
+  std::vector<OddGridBond> bonds;
+  for (int i = 0; i < 4000; ++i) {
+    const int basis = i % 5;
+    const int frequency = std::array{1, 2, 4, 12}[static_cast<std::size_t>(i / 5 % 4)];
+    const int monthsApart = 12 / frequency;
+    const bool oddFirst = i / 20 % 2 == 0;
+    const year_month anchorMonth = year_month{2030y, January} + months{pick(120)};
+    const year_month_day anchor =
+        pick(4) == 0
+            ? year_month_day{year_month_day_last{anchorMonth.year(), month_day_last{anchorMonth.month()}}}
+            : year_month_day{anchorMonth.year(), anchorMonth.month(),
+                             day(static_cast<unsigned>(1 + pick(28)))};
+    const int periodDays = 365 / frequency;
+    OddGridBond grid{};
+    if (oddFirst) {
+      grid.Maturity = anchor;
+      grid.FirstCoupon = PeriodsBefore(anchor, 1 + pick(12), monthsApart);
+      grid.Issue = year_month_day{sys_days{*grid.FirstCoupon} - days{1 + pick(2 * periodDays)}};
+      grid.Valued = year_month_day{sys_days{grid.Issue} + days{pick(3 * periodDays)}};
+    } else {
+      grid.LastCoupon = anchor;
+      grid.Maturity = year_month_day{sys_days{anchor} + days{1 + pick(2 * periodDays)}};
+      grid.Issue = PeriodsBefore(anchor, 12, monthsApart);
+      grid.Valued = year_month_day{sys_days{grid.Maturity} - days{1 + pick(4 * periodDays)}};
+    }
+    if (sys_days{grid.Valued} >= sys_days{grid.Maturity}) continue;
+    const double coupon = 0.625 * (1 + pick(20));
+    grid.Yield = 0.5L + 0.25L * pick(48);
+    grid.Bond = MarketBond{
+        100, coupon, frequency, basis, D(grid.Maturity), D(grid.Valued), pick(2) == 0 ? 100.0L : 104.0L};
+    if (grid.FirstCoupon) {
+      grid.Bond.IssueDate = D(grid.Issue);
+      grid.Bond.FirstCoupon = D(*grid.FirstCoupon);
+    }
+    if (grid.LastCoupon) grid.Bond.LastCoupon = D(*grid.LastCoupon);
+    bonds.push_back(grid);
+  }
+  return bonds;
+}
+
+// The bond as QuantLib's irregular schedule: coupon dates unadjusted, run back from the last
+// coupon date or maturity, with the first coupon date as the end of its first period.
+PeerFigures PeerOddFigures(const OddGridBond& grid, bool onePaymentLeft) {
+  const QuantLib::Date settle = ToQuantLib(grid.Valued);
+  if (QuantLib::Settings::instance().evaluationDate() != settle)
+    QuantLib::Settings::instance().evaluationDate() = settle;
+  const auto frequency = static_cast<QuantLib::Frequency>(grid.Bond.Frequency);
+  const QuantLib::DayCounter dayCounter = PeerOddDayCounter(grid.Bond.Basis);
+  const QuantLib::Schedule schedule(
+      ToQuantLib(grid.Issue), ToQuantLib(grid.Maturity), QuantLib::Period(frequency),
+      QuantLib::NullCalendar(), QuantLib::Unadjusted, QuantLib::Unadjusted,
+      QuantLib::DateGeneration::Backward, IsMonthEnd(grid.LastCoupon.value_or(grid.Maturity)),
+      grid.FirstCoupon ? ToQuantLib(*grid.FirstCoupon) : QuantLib::Date(),
+      grid.LastCoupon ? ToQuantLib(*grid.LastCoupon) : QuantLib::Date());
+  const QuantLib::FixedRateBond bond(
+      0, 100.0, schedule, std::vector<QuantLib::Rate>{static_cast<double>(grid.Bond.CouponRate) / 100},
+      dayCounter, QuantLib::Unadjusted, static_cast<double>(grid.Bond.Redemption), ToQuantLib(grid.Issue));
+  using QuantLib::BondFunctions;
+  const QuantLib::Compounding pricing = onePaymentLeft ? QuantLib::Simple : QuantLib::Compounded;
+  const double yield = static_cast<double>(grid.Yield) / 100;
+  PeerFigures figures{};
+  figures.Clean = BondFunctions::cleanPrice(bond, yield, dayCounter, pricing, frequency, settle);
+  figures.Accrued = BondFunctions::accruedAmount(bond, settle);
+  figures.YieldFromClean =
+      BondFunctions::yield(bond, figures.Clean, dayCounter, pricing, frequency, settle, 1e-13, 100, 0.05);
+  const QuantLib::InterestRate compounded(yield, dayCounter, QuantLib::Compounded, frequency);
+  figures.Duration = BondFunctions::duration(bond, compounded, QuantLib::Duration::Macaulay, settle);
+  figures.Modified = BondFunctions::duration(bond, compounded, QuantLib::Duration::Modified, settle);
+  figures.Convexity = BondFunctions::convexity(bond, compounded, settle);
+  return figures;
+}
+
+// Where the two part by design, and a bond meets it (docs/accuracy.md tells how and by how much).
+enum class Parting {
+  None,
+  // Actual/360 and actual/365: QuantLib pays every coupon for its actual days, the spreadsheet
+  // functions a regular coupon as rate / f and only an odd one for its days.
+  ActualCoupons,
+  // Coupon dates on month ends: QuantLib steps an odd coupon's reference periods by whole months
+  // from the first or last coupon date and leaves the month end (3/30 before 6/30); the
+  // quasi-coupon dates here stay on month ends, as regular coupon dates do.
+  MonthEnd,
+  // 30/360 from or to a 31st or February's last day, where QuantLib counts a period as the days
+  // it has and the spreadsheet functions' US rule moves the last of February to the 30th.
+  Thirty360Ends,
+};
+constexpr int PartingCount = 4;
+
+Parting PartingOf(const OddGridBond& grid) {
+  if (grid.Bond.Basis == 2 || grid.Bond.Basis == 3) return Parting::ActualCoupons;
+  const year_month_day& anchor = grid.LastCoupon.value_or(grid.Maturity);
+  if (IsMonthEnd(anchor)) return Parting::MonthEnd;
+  const auto lastOfFebruaryOr31st = [](const year_month_day& date) {
+    return date.day() == day{31} || (date.month() == February && IsMonthEnd(date));
+  };
+  // Coupon dates on a 28th or 29th fall on February's last day in some years.
+  if ((grid.Bond.Basis == 0 || grid.Bond.Basis == 4) &&
+      (anchor.day() >= day{28} || lastOfFebruaryOr31st(grid.Issue) || lastOfFebruaryOr31st(grid.Valued) ||
+       lastOfFebruaryOr31st(grid.Maturity))) {
+    return Parting::Thirty360Ends;
+  }
+  return Parting::None;
+}
+
+TEST(OddPeriods, AgreeWithQuantLib) {
+  int compared[PartingCount] = {};
+  int differing[PartingCount] = {};
+  for (const OddGridBond& grid : OddGridBonds()) {
+    const MarketBond& bond = grid.Bond;
+    const MarketOutcome<MarketPrices> prices = MarketPrice(bond, grid.Yield);
+    ASSERT_TRUE(prices.Value) << bond << ": " << prices.Failure;
+    MarketBond regular = bond;
+    regular.IssueDate = regular.FirstCoupon = std::nullopt;
+    const bool onePaymentLeft = grid.LastCoupon ? sys_days{grid.Valued} >= sys_days{*grid.LastCoupon}
+                                                : sys_days{grid.Valued} >= sys_days{*grid.FirstCoupon} &&
+                                                      FindCouponDays(regular).Value.value().CouponsLeft == 1;
+    const PeerFigures peer = PeerOddFigures(grid, onePaymentLeft);
+    const MarketRisk risk = MarketRiskAt(bond, grid.Yield).Value.value();
+    const MarketOutcome<long double> solved = MarketYield(bond, PriceKind::Clean, peer.Clean);
+    const double cleanGap = std::fabs(static_cast<double>(prices.Value->CleanPrice) - peer.Clean);
+    const double gaps[] = {
+        cleanGap,
+        std::fabs(static_cast<double>(prices.Value->AccruedInterest) - peer.Accrued),
+        solved.Value ? std::fabs(static_cast<double>(*solved.Value) - peer.YieldFromClean * 100) : 1.0,
+        std::fabs(static_cast<double>(risk.Duration) - peer.Duration),
+        std::fabs(static_cast<double>(risk.ModifiedDuration) - peer.Modified),
+        std::fabs(static_cast<double>(risk.Convexity) - peer.Convexity)};
+    const bool agrees = *std::max_element(std::begin(gaps), std::end(gaps)) <= PriceAgreement;
+    const auto parting = static_cast<std::size_t>(PartingOf(grid));
+    ++compared[parting];
+    if (!agrees) ++differing[parting];
+    if (parting == 0) {
+      EXPECT_TRUE(agrees) << bond << ", yield " << static_cast<double>(grid.Yield) << ": clean " << gaps[0]
+                          << ", accrued " << gaps[1] << ", yield " << gaps[2] << ", duration " << gaps[3]
+                          << ", modified " << gaps[4] << ", convexity " << gaps[5];
+    }
+  }
+  // The grid's bonds by where they part, and how many of them differ by more than 1e-9 in some
+  // figure: counted from this grid, and written in docs/accuracy.md.
+  const int expectedCompared[PartingCount] = {1714, 1570, 543, 101};
+  const int expectedDiffering[PartingCount] = {0, 1352, 334, 9};
+  for (int parting = 0; parting < PartingCount; ++parting) {
+    EXPECT_EQ(compared[parting], expectedCompared[parting]) << "parting " << parting;
+    EXPECT_EQ(differing[parting], expectedDiffering[parting]) << "parting " << parting;
+  }
+}
+
 // ---- Round trips ---------------------------------------------------------------------------
 
 TEST(MarketYield, FindsTheYieldThatGaveThePrice) {
@@ -387,6 +584,129 @@ TEST(MarketYield, FindsTheYieldThatGaveThePrice) {
                           10 * PriceAgreement)
                   << bond << ", yield " << static_cast<double>(yield);
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---- Odd periods and redemption ------------------------------------------------------------
+
+// An odd period exactly one regular period long is a regular one: the bond prices as if it had
+// none. Mid-month dates, which 30/360 and actual/actual count as a whole period; actual/360 and
+// actual/365 count an odd period's actual days against 360 / f or 365 / f, so not there.
+TEST(OddPeriods, OneRegularPeriodLongPricesAsTheRegularBond) {
+  const year_month_day maturity = 2030y / 8 / 15;
+  for (const int basis : {0, 1, 4}) {
+    for (const int frequency : {1, 2, 4, 12}) {
+      const months apart{12 / frequency};
+      for (const year_month_day& valued : {2025y / 1 / 20, 2030y / 8 / 1}) {
+        const MarketBond regular{1000, 5.25, frequency, basis, D(maturity), D(valued)};
+        const CouponDays days = FindCouponDays(regular).Value.value();
+        MarketBond oddFirst = regular;
+        oddFirst.IssueDate = days.PreviousCoupon;
+        oddFirst.FirstCoupon = days.NextCoupon;
+        MarketBond oddLast = regular;
+        oddLast.LastCoupon = D(maturity - apart);
+        std::vector<MarketBond> oddBonds{oddLast};
+        // A first coupon must come before maturity.
+        if (days.NextCoupon < regular.MaturityDate) oddBonds.push_back(oddFirst);
+        for (const MarketBond& odd : oddBonds) {
+          const MarketPrices expected = MarketPrice(regular, 4.68L).Value.value();
+          const MarketOutcome<MarketPrices> prices = MarketPrice(odd, 4.68L);
+          ASSERT_TRUE(prices.Value) << odd << ": " << prices.Failure;
+          EXPECT_NEAR(static_cast<double>(prices.Value->CleanPrice), static_cast<double>(expected.CleanPrice),
+                      1e-9)
+              << odd;
+          EXPECT_NEAR(static_cast<double>(prices.Value->AccruedInterest),
+                      static_cast<double>(expected.AccruedInterest), 1e-9)
+              << odd;
+          const MarketRisk expectedRisk = MarketRiskAt(regular, 4.68L).Value.value();
+          const MarketRisk risk = MarketRiskAt(odd, 4.68L).Value.value();
+          EXPECT_NEAR(static_cast<double>(risk.Duration), static_cast<double>(expectedRisk.Duration), 1e-12)
+              << odd;
+          EXPECT_NEAR(static_cast<double>(risk.Convexity), static_cast<double>(expectedRisk.Convexity), 1e-12)
+              << odd;
+        }
+      }
+    }
+  }
+}
+
+// Price, then yield from that price, then price again, on short and long odd first and last
+// periods with the valuation date in, before and after them, at redemptions at, above and below par.
+TEST(OddPeriods, FindTheYieldThatGaveThePrice) {
+  struct Shape {
+    const char* Name;
+    year_month_day Valued;
+    year_month_day Maturity;
+    std::optional<year_month_day> Issue;
+    std::optional<year_month_day> FirstCoupon;
+    std::optional<year_month_day> LastCoupon;
+  };
+  const Shape shapes[] = {
+      {"short first, valued in it", 2025y / 3 / 10, 2035y / 9 / 30, 2025y / 2 / 14, 2025y / 9 / 30, {}},
+      {"long first, valued in its first quasi-period",
+       2025y / 3 / 10,
+       2035y / 9 / 30,
+       2025y / 2 / 14,
+       2026y / 3 / 31,
+       {}},
+      {"long first, valued in its last quasi-period",
+       2025y / 12 / 1,
+       2035y / 9 / 30,
+       2025y / 2 / 14,
+       2026y / 3 / 31,
+       {}},
+      {"long first, valued on its issue date",
+       2025y / 2 / 14,
+       2035y / 9 / 30,
+       2025y / 2 / 14,
+       2026y / 3 / 31,
+       {}},
+      {"after the odd first period", 2027y / 1 / 5, 2035y / 9 / 30, 2025y / 2 / 14, 2026y / 3 / 31, {}},
+      {"short last, valued before it", 2025y / 3 / 10, 2031y / 1 / 20, {}, {}, 2030y / 11 / 15},
+      {"short last, valued in it", 2030y / 12 / 1, 2031y / 1 / 20, {}, {}, 2030y / 11 / 15},
+      {"long last, valued before it", 2025y / 3 / 10, 2031y / 8 / 20, {}, {}, 2030y / 11 / 15},
+      {"long last, valued in it", 2031y / 6 / 1, 2031y / 8 / 20, {}, {}, 2030y / 11 / 15},
+      {"long first and short last", 2025y / 3 / 10, 2031y / 1 / 20, 2025y / 2 / 14, 2026y / 5 / 15,
+       2030y / 11 / 15},
+      {"first coupon on the last coupon date", 2025y / 3 / 10, 2026y / 1 / 20, 2025y / 2 / 14,
+       2025y / 11 / 15, 2025y / 11 / 15},
+  };
+  const auto serial = [](const std::optional<year_month_day>& date) {
+    return date ? std::optional<double>(D(*date)) : std::nullopt;
+  };
+  for (const Shape& shape : shapes) {
+    for (const int basis : {0, 1, 2, 3, 4}) {
+      for (const int frequency : {1, 2, 4, 12}) {
+        for (const long double redemption : {100.0L, 104.0L, 50.0L}) {
+          for (const long double yield : {0.0L, 4.68L, 25.0L}) {
+            const MarketBond bond{1000,
+                                  5.25,
+                                  frequency,
+                                  basis,
+                                  D(shape.Maturity),
+                                  D(shape.Valued),
+                                  redemption,
+                                  serial(shape.Issue),
+                                  serial(shape.FirstCoupon),
+                                  serial(shape.LastCoupon)};
+            const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
+            // Yearly coupons miss some first coupon dates of the half-yearly shapes.
+            if (!prices.Value && prices.Failed == MarketInput::FirstCoupon) continue;
+            ASSERT_TRUE(prices.Value) << shape.Name << ", " << bond << ": " << prices.Failure;
+            const MarketOutcome<long double> solved =
+                MarketYield(bond, PriceKind::Clean, prices.Value->CleanPrice);
+            ASSERT_TRUE(solved.Value) << shape.Name << ", " << bond << ": " << solved.Failure;
+            EXPECT_NEAR(static_cast<double>(*solved.Value), static_cast<double>(yield), 1e-9)
+                << shape.Name << ", " << bond;
+            const MarketPrices again = MarketPrice(bond, *solved.Value).Value.value();
+            EXPECT_NEAR(static_cast<double>(again.CleanPrice), static_cast<double>(prices.Value->CleanPrice),
+                        10 * PriceAgreement)
+                << shape.Name << ", " << bond;
+            ASSERT_TRUE(MarketRiskAt(bond, yield).Value) << shape.Name << ", " << bond;
           }
         }
       }
