@@ -24,7 +24,10 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::string OlderSettings = "20\r\n30\r\n 2.00000000000000E+0003\r\n";
+// A whole file of other values, as an earlier save wrote it: it reads cleanly, so is never kept aside.
+const std::string OlderSettings =
+    "20\r\n30\r\n 2.00000000000000E+0003\r\n 6.00000000000000E+0000\r\n4\r\n3/15/2040\r\n "
+    "5.10000000000000E+0000\r\n";
 const std::string DamagedSettings = "10\r\n10\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
 
 struct stat StatusOf(const std::string& path) {
