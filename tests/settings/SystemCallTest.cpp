@@ -49,8 +49,8 @@ struct SystemCalls {
   bool armed = false;
   std::vector<Fault> faults;
   std::optional<Call> pauseAt;  // the first such call waits for the parent to resume it
-  bool reportRefusedLock = false;  // the first lock refused, as another process holds it, is told
-  int pausedSignal = -1;           // written to when paused, or when the lock was refused
+  std::string reportRefusedLockOn;  // the first lock on this file refused, as another holds it, is told
+  int pausedSignal = -1;            // written to when paused, or when that lock was refused
   int resumeSignal = -1;           // read from to go on
   std::vector<Made> made;
   std::size_t bytesRead = 0;
@@ -97,8 +97,10 @@ auto Through(Call call, int fd, Pass pass) -> decltype(pass()) {
   const bool known = fd >= 0 && ::fstat(fd, &status) == 0;
   calls.made.push_back({call, result >= 0, call == Call::Fsync && known && S_ISDIR(status.st_mode),
                         known ? status.st_ino : 0});
-  if (call == Call::Flock && result != 0 && error == EWOULDBLOCK && calls.reportRefusedLock) {
-    calls.reportRefusedLock = false;
+  struct stat watched {};
+  if (call == Call::Flock && result != 0 && error == EWOULDBLOCK && !calls.reportRefusedLockOn.empty() &&
+      ::stat(calls.reportRefusedLockOn.c_str(), &watched) == 0 && known && watched.st_ino == status.st_ino) {
+    calls.reportRefusedLockOn.clear();
     char byte = 0;
     Real<WriteFunction>("write")(calls.pausedSignal, &byte, 1);
   }
@@ -374,8 +376,8 @@ TEST_F(SettingsFileTest, GigabyteFileIsReadOnlyAtItsStart) {
 
 // A save in a child process, stopped just before one of its calls until told to go on (or, with
 // no call to pause at, running through). `reportRefusedLock`: it tells when it first finds the file
-// locked by another process, as it then goes on trying without waiting in the system, where
-// /proc/locks would list it.
+// at `path` locked by another process (its own new files' locks aside), as it then goes on trying
+// without waiting in the system, where /proc/locks would list it.
 class PausedSave {
  public:
   PausedSave(const std::string& path, const SettingsRecord& record, std::optional<Call> pauseAt,
@@ -396,7 +398,7 @@ class PausedSave {
     calls.pausedSignal = pausedSignal.Get();
     calls.resumeSignal = resumeSignal.Get();
     calls.pauseAt = pauseAt;
-    calls.reportRefusedLock = reportRefusedLock;
+    if (reportRefusedLock) calls.reportRefusedLockOn = path;
     std::string result;
     {
       const Armed armed;
