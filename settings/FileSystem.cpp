@@ -246,30 +246,25 @@ FileResult FollowLinks(const std::string& path, std::string& target) {
 FileResult OpenLocked(const std::string& path, FileDescriptor& file) {
   const std::string step = "Opening " + path + " for writing";
   const auto deadline = std::chrono::steady_clock::now() + LockWait;
-  do {
+  while (std::chrono::steady_clock::now() < deadline) {
     // Reading and writing: the system asks whether this user may change the file, as a plain write
     // would, and the old contents can be judged and copied.
     file = FileDescriptor(RetryInterrupted(
         [&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
     if (!file.IsOpen()) return errno == ENOENT ? std::nullopt : FileResult(Failed(errno, step));
     struct stat opened {};
+    struct stat named {};
     if (::fstat(file.Get(), &opened) != 0) return Failed(errno, step);
     if (!S_ISREG(opened.st_mode)) return FileError{EACCES, step + ": not a regular file"};
-    // Tried, never waited on: a lock that is never let go must not hold the close for ever. Where
-    // the file system has no locks, the save goes on as if it were the only one.
-    int locked = 0;
-    while ((locked = ::flock(file.Get(), LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
-           std::chrono::steady_clock::now() < deadline) {
+    // Tried, never waited for: a lock that is never let go must not hold a close for ever. Where the
+    // file system has no locks, the save goes on as if it were the only one.
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       std::this_thread::sleep_for(LockTryPause);
+    } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+               named.st_ino == opened.st_ino) {
+      return std::nullopt;  // still the file the path names, not one another save has replaced
     }
-    if (locked != 0 && errno == EWOULDBLOCK) break;
-    // Another save may have replaced the file while this one waited: then the new file is locked.
-    struct stat named {};
-    if (::fstat(file.Get(), &opened) == 0 && opened.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-      return std::nullopt;
-    }
-  } while (std::chrono::steady_clock::now() < deadline);
+  }
   return FileError{EWOULDBLOCK, step + ": another program has held it locked for " +
                                     std::to_string(LockWait.count()) + " seconds"};
 }
