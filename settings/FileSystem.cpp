@@ -6,8 +6,8 @@
 #include <linux/limits.h>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <sys/sendfile.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -265,8 +265,8 @@ FileResult OpenLocked(const std::string& path, FileDescriptor& file) {
       return std::nullopt;  // still the file the path names, not one another save has replaced
     }
   }
-  return FileError{EWOULDBLOCK, step + ": another program has held it locked for " +
-                                    std::to_string(LockWait.count()) + " seconds"};
+  return FileError{EACCES, step + ": another program has held it locked for " +
+                               std::to_string(LockWait.count()) + " seconds"};
 }
 
 void RemoveLeftovers(const std::string& path) {

@@ -29,7 +29,7 @@ FileResult FollowLinks(const std::string& path, std::string& target);
 
 // The regular file at `path` (no link), open for reading and writing and locked against other
 // processes' saves; `file` stays closed when nothing is there. The lock is waited for a few seconds
-// at most, then fails as EWOULDBLOCK.
+// at most, then fails as EACCES.
 FileResult OpenLocked(const std::string& path, FileDescriptor& file);
 
 // Removes the temporary files of `path` that dead saves left: this user's, and locked by no one

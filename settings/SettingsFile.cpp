@@ -28,7 +28,6 @@ std::string IoMessage(int error) {
       {ENFILE, "Too many open files"}, {EACCES, "File access denied"}, {EPERM, "File access denied"},
       {EISDIR, "File access denied"},  {EROFS, "File access denied"},  {ETXTBSY, "File access denied"},
       {ENXIO, "File access denied"},  // a socket, or a device with no driver
-      {EWOULDBLOCK, "File access denied"},  // locked by another program
       {ENOSPC, "Disk full"},           {EDQUOT, "Disk full"},          {EFBIG, "Disk full"}};
   const auto known = messages.find(error);
   return known != messages.end() ? known->second : "I/O error " + std::to_string(error);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -224,21 +224,19 @@ TEST_P(SettingsDamagedTest, KeepsWhatCouldNotBeRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsDamagedTest,
-    testing::Values(DamagedCase{"bad_number_on_line_3", DamagedSettings, true},
-                    DamagedCase{"byte_order_mark", "\xEF\xBB\xBF" + DefaultFile, true},
-                    DamagedCase{"bad_last_line", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68%\r\n",
-                                true},
-                    DamagedCase{"binary", std::string("\x01\xff\x00\x7f", 4), true},
-                    DamagedCase{"line_over_its_limit",
-                                "10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + std::string(5000, 'x'), true},
-                    // Read as 10 and then zeros: the rest of the file is one line.
-                    DamagedCase{"lines_ended_by_cr_alone",
-                                "10\r10\r777\r5.25\r2\r8/1/2030\r4.68\r", true},
-                    DamagedCase{"cut_short_after_three_lines", "20\r\n30\r\n 2.00000000000000E+0003\r\n",
-                                true},
-                    DamagedCase{"clean_file", OlderSettings, false}, DamagedCase{"empty_file", "", false},
-                    DamagedCase{"unusable_maturity_date_reads_cleanly",
-                                "10\r\n10\r\n1000\r\n5.25\r\n2\r\nabc\r\n4.68\r\n", false}),
+    testing::Values(
+        DamagedCase{"bad_number_on_line_3", DamagedSettings, true},
+        DamagedCase{"byte_order_mark", "\xEF\xBB\xBF" + DefaultFile, true},
+        DamagedCase{"bad_last_line", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68%\r\n", true},
+        DamagedCase{"binary", std::string("\x01\xff\x00\x7f", 4), true},
+        DamagedCase{"line_over_its_limit", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + std::string(5000, 'x'),
+                    true},
+        // Read as 10 and then zeros: the rest of the file is one line.
+        DamagedCase{"lines_ended_by_cr_alone", "10\r10\r777\r5.25\r2\r8/1/2030\r4.68\r", true},
+        DamagedCase{"cut_short_after_three_lines", "20\r\n30\r\n 2.00000000000000E+0003\r\n", true},
+        DamagedCase{"clean_file", OlderSettings, false}, DamagedCase{"empty_file", "", false},
+        DamagedCase{"unusable_maturity_date_reads_cleanly",
+                    "10\r\n10\r\n1000\r\n5.25\r\n2\r\nabc\r\n4.68\r\n", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Written in place, a damaged file with a second name is copied aside first.
@@ -384,7 +382,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsInPlaceLimitTest,
                          testing::Values(InPlaceCase{"second_hard_link", true, true, false, 0},
                                          InPlaceCase{"folder_not_writable", false, false, false, 0},
                                          InPlaceCase{"second_hard_link_same_length", true, true, true, 50},
-                                         InPlaceCase{"folder_not_writable_same_length", false, false, true, 50}),
+                                         InPlaceCase{"folder_not_writable_same_length", false, false, true,
+                                                     50}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // In a folder where files may be made but never renamed or removed (chattr +a), the file is written
@@ -479,21 +478,19 @@ TEST_P(SettingsFailureDetailTest, NamesTheFileAndTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsFailureDetailTest,
-    testing::Values(DetailCase{"read_only_file", OlderSettings, 0444, true, "parvion.fig",
-                               "File access denied", "Opening @ for writing: Permission denied"},
-                    DetailCase{
-                        "no_room_for_the_kept_copy", DamagedSettings, 0644, false, "parvion.fig",
-                        "File access denied",
-                        "Keeping the unreadable file as @.bad\nCreating a new file in %: Permission denied"},
-                    DetailCase{"folder_not_writable_for_a_new_file", "", 0, false, "parvion.fig",
-                               "File access denied", "Creating a new file in %: Permission denied"},
-                    DetailCase{"folder_missing", "", 0, true, "missing/parvion.fig", "Invalid filename",
-                               "Creating a new file in %: No such file or directory"},
-                    // Tried for a few seconds, never waited on for ever: a close is never frozen.
-                    DetailCase{"locked_by_another_user", OlderSettings, 0644, true, "parvion.fig",
-                               "File access denied",
-                               "Opening @ for writing: another program has held it locked for 5 seconds",
-                               true}),
+    testing::Values(
+        DetailCase{"read_only_file", OlderSettings, 0444, true, "parvion.fig", "File access denied",
+                   "Opening @ for writing: Permission denied"},
+        DetailCase{"no_room_for_the_kept_copy", DamagedSettings, 0644, false, "parvion.fig",
+                   "File access denied",
+                   "Keeping the unreadable file as @.bad\nCreating a new file in %: Permission denied"},
+        DetailCase{"folder_not_writable_for_a_new_file", "", 0, false, "parvion.fig", "File access denied",
+                   "Creating a new file in %: Permission denied"},
+        DetailCase{"folder_missing", "", 0, true, "missing/parvion.fig", "Invalid filename",
+                   "Creating a new file in %: No such file or directory"},
+        // Tried for a few seconds, never waited on for ever: a close is never frozen.
+        DetailCase{"locked_by_another_user", OlderSettings, 0644, true, "parvion.fig", "File access denied",
+                   "Opening @ for writing: another program has held it locked for 5 seconds", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The longest maturity text a line holds reads back as it was written.

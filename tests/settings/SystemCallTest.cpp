@@ -28,7 +28,20 @@ namespace parvion {
 namespace {
 
 // Opens are told apart by what they open: a folder (to flush it), a new file, a path under /proc.
-enum class Call { Read, Write, Fsync, Syncfs, Rename, OpenFolder, Create, ProcPath, Link, Flock, Fchown, Random };
+enum class Call {
+  Read,
+  Write,
+  Fsync,
+  Syncfs,
+  Rename,
+  OpenFolder,
+  Create,
+  ProcPath,
+  Link,
+  Flock,
+  Fchown,
+  Random
+};
 
 struct Fault {
   Call call;
@@ -48,10 +61,10 @@ struct Made {
 struct SystemCalls {
   bool armed = false;
   std::vector<Fault> faults;
-  std::optional<Call> pauseAt;  // the first such call waits for the parent to resume it
+  std::optional<Call> pauseAt;      // the first such call waits for the parent to resume it
   std::string reportRefusedLockOn;  // the first lock on this file refused, as another holds it, is told
   int pausedSignal = -1;            // written to when paused, or when that lock was refused
-  int resumeSignal = -1;           // read from to go on
+  int resumeSignal = -1;            // read from to go on
   std::vector<Made> made;
   std::size_t bytesRead = 0;
   int umaskCalls = 0;
@@ -162,7 +175,8 @@ int open(const char* path, int flags, ...) {
 }
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
   static const auto real = parvion::Real<parvion::LinkatFunction>("linkat");
-  const auto call = std::string_view(from).starts_with("/proc/") ? parvion::Call::ProcPath : parvion::Call::Link;
+  const auto call =
+      std::string_view(from).starts_with("/proc/") ? parvion::Call::ProcPath : parvion::Call::Link;
   return parvion::Through(call, -1, [&] { return real(fromFolder, from, toFolder, to, flags); });
 }
 int syncfs(int fd) noexcept {
@@ -239,12 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"eio_on_fsync", Operation::Save, {{Call::Fsync, EIO, 1}}, "I/O error 5"},
         FaultCase{"eio_on_rename", Operation::Save, {{Call::Rename, EIO, 1}}, "I/O error 5"},
         FaultCase{"eio_on_read", Operation::Load, {{Call::Read, EIO, 1}}, "I/O error 5"},
-        FaultCase{"enetdown_100_is_no_read_beyond_end", Operation::Save, {{Call::Write, ENETDOWN, 1}},
+        FaultCase{"enetdown_100_is_no_read_beyond_end",
+                  Operation::Save,
+                  {{Call::Write, ENETDOWN, 1}},
                   "I/O error 100"},
-        FaultCase{"enetunreach_101_is_no_disk_full", Operation::Save, {{Call::Write, ENETUNREACH, 1}},
+        FaultCase{"enetunreach_101_is_no_disk_full",
+                  Operation::Save,
+                  {{Call::Write, ENETUNREACH, 1}},
                   "I/O error 101"},
-        FaultCase{"eisconn_106_is_no_numeric_input", Operation::Save, {{Call::Write, EISCONN, 1}},
-                  "I/O error 106"},
+        FaultCase{
+            "eisconn_106_is_no_numeric_input", Operation::Save, {{Call::Write, EISCONN, 1}}, "I/O error 106"},
         FaultCase{"no_space_on_fsync", Operation::Save, {{Call::Fsync, ENOSPC, 1}}, "Disk full"},
         FaultCase{"quota_on_write", Operation::Save, {{Call::Write, EDQUOT, 1}}, "Disk full"},
         FaultCase{"eintr_on_write_again", Operation::Save, {{Call::Write, EINTR, 3}}, "saved"},
@@ -276,7 +294,8 @@ class SettingsFlushTest : public SettingsFileTest, public testing::WithParamInte
 TEST_P(SettingsFlushTest, RenameIsMadeDurable) {
   const FlushCase& c = GetParam();
   const std::optional<UnprivilegedUser> nobody = Nobody();
-  if (c.folderNotListable && !nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  if (c.folderNotListable && !nobody)
+    GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
   Put(OlderSettings);
   if (c.folderNotListable) {
     ASSERT_EQ(::chown(path_.c_str(), nobody->User, nobody->Group), 0);
@@ -293,7 +312,8 @@ TEST_P(SettingsFlushTest, RenameIsMadeDurable) {
     for (const Made& call : calls.made) {
       if (call.call == Call::Rename && call.succeeded) renamed = true;
       if (!renamed || !call.succeeded) continue;
-      if (call.call == Call::Fsync && call.onFolder && call.inode == folder.st_ino) flushed = ", folder flushed";
+      if (call.call == Call::Fsync && call.onFolder && call.inode == folder.st_ino)
+        flushed = ", folder flushed";
       if (call.call == Call::Syncfs) flushed = ", file system flushed";
     }
     return saved + flushed;
@@ -301,17 +321,19 @@ TEST_P(SettingsFlushTest, RenameIsMadeDurable) {
   EXPECT_EQ(c.folderNotListable ? AsUser(*nobody, {}, save) : InChild(save), c.outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsFlushTest,
-    testing::Values(FlushCase{"folder_flushed", {}, false, "saved, folder flushed"},
-                    FlushCase{"folder_not_listable", {}, true, "saved, file system flushed"},
-                    FlushCase{"folder_failing_to_open", {{Call::OpenFolder, EIO, -1}}, false,
-                              "saved, file system flushed"},
-                    FlushCase{"nothing_can_be_flushed",
-                              {{Call::OpenFolder, EIO, -1}, {Call::Syncfs, EIO, -1}},
-                              false,
-                              "I/O error 5, not flushed after the rename"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFlushTest,
+                         testing::Values(FlushCase{"folder_flushed", {}, false, "saved, folder flushed"},
+                                         FlushCase{
+                                             "folder_not_listable", {}, true, "saved, file system flushed"},
+                                         FlushCase{"folder_failing_to_open",
+                                                   {{Call::OpenFolder, EIO, -1}},
+                                                   false,
+                                                   "saved, file system flushed"},
+                                         FlushCase{"nothing_can_be_flushed",
+                                                   {{Call::OpenFolder, EIO, -1}, {Call::Syncfs, EIO, -1}},
+                                                   false,
+                                                   "I/O error 5, not flushed after the rename"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A file system that keeps no owners (fchown fails with ENOSYS or EOPNOTSUPP, as vfat through FUSE
 // does) still has its file replaced in one rename, and a file that is already this user's is never
@@ -438,6 +460,7 @@ class PausedSave {
     ::waitpid(std::exchange(child_, -1), nullptr, 0);
     return result;
   }
+
  private:
   pid_t child_ = -1;
   FileDescriptor paused_;
