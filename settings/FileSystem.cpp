@@ -94,6 +94,26 @@ FileResult FlushFolder(const std::string& folder, int file) {
   return error == 0 || error == EINVAL ? std::nullopt : FileResult(Failed(error, step));
 }
 
+// Removes the temporary files of `path` that dead saves left: this user's, and locked by no one
+// (a save holds the lock of its own from the moment it makes one).
+void RemoveLeftovers(const std::string& path) {
+  const std::string prefix = TemporaryPrefix(path);
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(FolderOf(path).c_str()), ::closedir);
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 10 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const FileDescriptor file(::openat(::dirfd(listing.get()), entry->d_name,
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Locked first: a file no longer linked was a save's that a clean-up beat to its lock.
+    struct stat status {};
+    if (file.IsOpen() && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.Get(), &status) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink > 0) {
+      ::unlinkat(::dirfd(listing.get()), entry->d_name, 0);
+    }
+  }
+}
+
 // A new file in the folder of the file it is to become, removed unless it becomes it. Locked from
 // its making to its end: a clean-up removes only what it can lock, so never a save's in progress.
 class NewFile {
@@ -111,6 +131,7 @@ class NewFile {
   FileResult Create() {
     const std::string step = "Creating a new file in " + FolderOf(path_);
     if (ForbidsRenames(FolderOf(path_))) return Failed(EPERM, step);
+    RemoveLeftovers(path_);
     for (int tries = 0; tries < NameTries; ++tries) {
       std::string name = TemporaryName(path_);
       file_ = FileDescriptor(RetryInterrupted(
@@ -267,24 +288,6 @@ FileResult OpenLocked(const std::string& path, FileDescriptor& file) {
   }
   return FileError{EACCES, step + ": another program has held it locked for " +
                                std::to_string(LockWait.count()) + " seconds"};
-}
-
-void RemoveLeftovers(const std::string& path) {
-  const std::string prefix = TemporaryPrefix(path);
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(FolderOf(path).c_str()), ::closedir);
-  if (!listing) return;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + 10 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
-    const FileDescriptor file(::openat(::dirfd(listing.get()), entry->d_name,
-                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    // Locked first: a file no longer linked was a save's that a clean-up beat to its lock.
-    struct stat status {};
-    if (file.IsOpen() && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.Get(), &status) == 0 &&
-        S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink > 0) {
-      ::unlinkat(::dirfd(listing.get()), entry->d_name, 0);
-    }
-  }
 }
 
 FileResult CopyFile(int from, const std::string& to) {

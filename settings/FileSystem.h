@@ -32,20 +32,17 @@ FileResult FollowLinks(const std::string& path, std::string& target);
 // at most, then fails as EACCES.
 FileResult OpenLocked(const std::string& path, FileDescriptor& file);
 
-// Removes the temporary files of `path` that dead saves left: this user's, and locked by no one
-// (a save holds the lock of its own from the moment it makes one).
-void RemoveLeftovers(const std::string& path);
-
-// Makes `to` a copy of the whole of the open file `from`, replacing what it held.
+// Makes `to` a copy of the whole of the open file `from`, replacing what it held. Here as in
+// ReplaceFile, the new files that saves which died left beside `to` are cleared away first.
 FileResult CopyFile(int from, const std::string& to);
 
 // Gives the file at `path` new contents. `old` is the file from OpenLocked, or closed where there is
 // none, kept locked until the new contents are in place and flushed. A new file takes the old one's
 // owner, group, attributes and mode, then its place in one rename; where it cannot take them, the
 // file has other hard links, or the folder may not be written or renamed in, the old file is
-// written in place. `beforeChange` runs before the old file changes: for a
-// new file once the new contents are written to it, so that a save that fails (a full disk) does
-// nothing at all; in place, before the new length is reserved. When it fails, nothing changes.
+// written in place. `beforeChange` runs before the old file changes: for a new file once the new
+// contents are written to it, so that a save that fails (a full disk) does nothing at all; in
+// place, before the new length is reserved. When it fails, nothing changes.
 FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents,
                        const std::function<FileResult()>& beforeChange);
 

@@ -72,8 +72,6 @@ FileResult Save(const std::string& path, const std::string& contents) {
   if (FileResult failed = OpenLocked(target, old)) return failed;
   const std::string kept = target + ".bad";
   const bool damaged = old.IsOpen() && ReadsBadly(old.Get());
-  RemoveLeftovers(target);
-  RemoveLeftovers(kept);
   // What a load could not read is the user's to recover: kept whole, and without that copy the
   // file is not replaced. Kept as late as the file allows, so that a save that fails (a full disk)
   // leaves an older copy as it was too.

@@ -409,9 +409,8 @@ TEST_P(SettingsAppendOnlyFolderTest, NothingIsMadeBesideTheFile) {
   // The flag set as chattr does; cleared on every path, or the folder could not be removed.
   const FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   int flags = 0;
-  ASSERT_EQ(::ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags), 0);
-  const int appendOnly = flags | FS_APPEND_FL;
-  if (::ioctl(folder.Get(), FS_IOC_SETFLAGS, &appendOnly) != 0) {
+  const int appendOnly = ::ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags | FS_APPEND_FL : 0;
+  if (appendOnly == 0 || ::ioctl(folder.Get(), FS_IOC_SETFLAGS, &appendOnly) != 0) {
     GTEST_SKIP() << "this file system has no append-only folders: " << std::strerror(errno);
   }
   struct Cleared {
