@@ -129,7 +129,7 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
       end =
           static_cast<std::size_t>(std::find_if(bytes.begin() + start, bytes.end(), isBlank) - bytes.begin());
       const std::string_view token = bytes.substr(start, end - start);
-      result.CutShort = token.empty() && !whole.empty();
+      result.CutShort = token.empty() && !whole.empty();  // no token: the contents have ended
       read = (end < bytes.size() || !cut) &&
              (integers[field] != nullptr ? ReadNumber(token, 32, ParseInteger, *integers[field])
                                          : ReadNumber(token, 64, ParseReal, *reals[field]));
