@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -436,6 +438,7 @@ class PausedSave {
   PausedSave(const PausedSave&) = delete;
   PausedSave& operator=(const PausedSave&) = delete;
 
+  pid_t Pid() const { return child_; }
   // Until paused, or until the lock was refused.
   bool WaitUntilPaused() {
     char byte = 0;
@@ -505,6 +508,24 @@ INSTANTIATE_TEST_SUITE_P(
                     DeadRunCase{"first_save_killed_between_write_and_rename", Call::Rename, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Whether the system lists process `pid` as holding a lock on the file at `path` (not waiting for one).
+bool HoldsLock(pid_t pid, const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);  // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+    std::string number, kind, advice, access, device;
+    pid_t holder = 0;
+    if (line.find("->") == std::string::npos &&
+        fields >> number >> kind >> advice >> access >> holder >> device && holder == pid &&
+        device.substr(device.rfind(':') + 1) == std::to_string(status.st_ino)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Two copies closing together save one after the other, the later one's values last. The first,
 // held just before its rename, keeps the file locked until its new file is in place; the second
 // waits for the lock, finds the file replaced and saves over the new one. (Locking the old file
@@ -515,6 +536,7 @@ TEST_F(SettingsFileTest, TwoCopiesSaveOneAfterTheOther) {
   first.WindowTop = 77;
   PausedSave held(path_, first, Call::Rename);
   ASSERT_TRUE(held.WaitUntilPaused());
+  ASSERT_TRUE(HoldsLock(held.Pid(), path_)) << "the first copy let go of the file before its rename";
   PausedSave later(path_, Defaults, std::nullopt, true);
   ASSERT_TRUE(later.WaitUntilPaused()) << "the second copy did not wait for the first one's lock";
   EXPECT_EQ(held.Resume(), "saved");
