@@ -59,7 +59,9 @@ std::optional<std::string> Contents(const fs::path& path) {
 
 bool ReadsCleanly(const std::optional<std::string>& contents) {
   SettingsRecord record;
-  return !contents || !ParseSettings(*contents, record).Failure;
+  if (!contents) return true;
+  const SettingsRead read = ParseSettings(*contents, record);
+  return !read.Failure && !read.CutShort;
 }
 
 class Harness {

@@ -6,16 +6,21 @@
 #include <linux/limits.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace parvion {
@@ -23,6 +28,11 @@ namespace parvion {
 namespace {
 
 constexpr int MaxLinksFollowed = 40;  // as many as the system follows in one path
+// Long enough for other copies' saves on a slow disk, short enough that a logout never waits on a
+// lock another user or a stopped copy holds.
+constexpr std::chrono::seconds LockWait{5};
+constexpr std::chrono::milliseconds LockTryPause{20};
+constexpr int NameTries = 100;  // taken names are another save's, or leftovers not this user's
 
 FileError Failed(int error, const std::string& step) {
   return {error, step + ": " + std::generic_category().message(error)};
@@ -39,11 +49,14 @@ std::string TemporaryPrefix(const std::string& path) {
   return "." + path.substr(path.rfind('/') + 1).substr(0, 243) + ".";
 }
 
+// Random where the system gives randomness, else from the clock: a name taken costs only a try.
 std::string TemporaryName(const std::string& path) {
-  unsigned char random[6] = {};
-  ::getrandom(random, sizeof random, 0);
+  std::uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    random = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
   std::string name = FolderOf(path) + "/" + TemporaryPrefix(path);
-  for (const unsigned char byte : random) name += static_cast<char>('a' + byte % 26);
+  for (int letter = 0; letter < 6; ++letter, random /= 26) name += static_cast<char>('a' + random % 26);
   return name + ".tmp";
 }
 
@@ -61,8 +74,48 @@ int Flush(int fd) {
   return RetryInterrupted([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
-// A new file in the folder of the file it is to become, removed unless it becomes it. Locked while
-// open, so that a clean-up can tell it from one that a save which died left behind.
+// A folder that lets files be made but never renamed or removed (chattr +a, +i): a new file there
+// could neither take the old one's place nor be cleared away.
+bool ForbidsRenames(const std::string& folder) {
+  struct statx status {};
+  return ::statx(AT_FDCWD, folder.c_str(), 0, STATX_TYPE, &status) == 0 &&
+         (status.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
+}
+
+// Makes a rename in `folder` survive a power cut: the folder flushed, or where it cannot be opened
+// (writable but not listable) the whole file system that `file` is on.
+FileResult FlushFolder(const std::string& folder, int file) {
+  const std::string step = "Flushing the folder " + folder;
+  const FileDescriptor directory(
+      RetryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!directory.IsOpen()) return ::syncfs(file) == 0 ? std::nullopt : FileResult(Failed(errno, step));
+  const int error = Flush(directory.Get());
+  // Some file systems cannot flush a folder at all (EINVAL); their renames are as safe as they get.
+  return error == 0 || error == EINVAL ? std::nullopt : FileResult(Failed(error, step));
+}
+
+// Removes the temporary files of `path` that dead saves left: this user's, and locked by no one
+// (a save holds the lock of its own from the moment it makes one).
+void RemoveLeftovers(const std::string& path) {
+  const std::string prefix = TemporaryPrefix(path);
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(FolderOf(path).c_str()), ::closedir);
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 10 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const FileDescriptor file(::openat(::dirfd(listing.get()), entry->d_name,
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Locked first: a file no longer linked was a save's that a clean-up beat to its lock.
+    struct stat status {};
+    if (file.IsOpen() && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.Get(), &status) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink > 0) {
+      ::unlinkat(::dirfd(listing.get()), entry->d_name, 0);
+    }
+  }
+}
+
+// A new file in the folder of the file it is to become, removed unless it becomes it. Locked from
+// its making to its end: a clean-up removes only what it can lock, so never a save's in progress.
 class NewFile {
  public:
   explicit NewFile(std::string path) : path_(std::move(path)) {}
@@ -76,59 +129,39 @@ class NewFile {
 
   // Mode 0666: the umask applies, as to any file the user makes.
   FileResult Create() {
-    // Unnamed where the file system allows it: a save that dies then leaves nothing behind.
-    file_ = FileDescriptor(RetryInterrupted(
-        [&] { return ::open(FolderOf(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); }));
-    if (!file_.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR)) {  // not on this file system or kernel
-      do {
-        name_ = TemporaryName(path_);
-        file_ = FileDescriptor(RetryInterrupted(
-            [&] { return ::open(name_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666); }));
-      } while (!file_.IsOpen() && errno == EEXIST);
+    const std::string step = "Creating a new file in " + FolderOf(path_);
+    if (ForbidsRenames(FolderOf(path_))) return Failed(EPERM, step);
+    RemoveLeftovers(path_);
+    for (int tries = 0; tries < NameTries; ++tries) {
+      std::string name = TemporaryName(path_);
+      file_ = FileDescriptor(RetryInterrupted(
+          [&] { return ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666); }));
+      if (!file_.IsOpen() && errno != EEXIST) return Failed(errno, step);
+      // A clean-up that locked the file first removes it: then another name. Where the file system
+      // has no locks, a clean-up cannot lock it either.
+      struct stat status {};
+      if (file_.IsOpen() && (::flock(file_.Get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+          ::fstat(file_.Get(), &status) == 0 && status.st_nlink > 0) {
+        name_ = std::move(name);
+        return std::nullopt;
+      }
     }
-    if (!file_.IsOpen()) {
-      const int error = errno;
-      name_.clear();
-      return Failed(error, "Creating a new file in " + FolderOf(path_));
-    }
-    // Where the file system has no locks, a clean-up cannot take one either and leaves the file be.
-    ::flock(file_.Get(), LOCK_EX | LOCK_NB);
-    return std::nullopt;
+    return Failed(EEXIST, step);
   }
 
   // Takes the file's place in one rename, so that it holds either the old contents or the new.
   FileResult Commit() {
     // Flushed first, or a power cut could leave the file's name on a file without its bytes.
     if (const int error = Flush(Fd()); error != 0) return Failed(error, "Writing a new copy of " + path_);
-    const std::string step = "Replacing " + path_;
-    // An unnamed file needs a name to rename; a save that dies just after leaves it for the next.
-    const std::string self = "/proc/self/fd/" + std::to_string(Fd());
-    while (name_.empty()) {
-      std::string name = TemporaryName(path_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        name_ = std::move(name);
-      } else if (errno != EEXIST) {
-        return Failed(errno, step);
-      }
-    }
     if (RetryInterrupted([&] { return ::rename(name_.c_str(), path_.c_str()); }) != 0)
-      return Failed(errno, step);
+      return Failed(errno, "Replacing " + path_);
     name_.clear();
-    // The folder flushed too, or a power cut could undo the rename itself.
-    const std::string folder = FolderOf(path_);
-    const FileDescriptor directory(
-        RetryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    // A folder this user may write but not list cannot be opened; the system writes it back in time.
-    if (!directory.IsOpen()) return std::nullopt;
-    const int error = Flush(directory.Get());
-    // Some file systems cannot flush a folder at all (EINVAL); their renames are as safe as they get.
-    if (error != 0 && error != EINVAL) return Failed(error, "Flushing the folder " + folder);
-    return std::nullopt;
+    return FlushFolder(FolderOf(path_), Fd());
   }
 
  private:
   std::string path_;
-  std::string name_;  // empty while the file has no name
+  std::string name_;  // empty until made, and once renamed
   FileDescriptor file_;
 };
 
@@ -146,13 +179,31 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
-// Written over, the old file stays the same file. The new length is reserved first, so that a full
-// disk or a size limit fails before any byte changes; a power cut part-way can still leave it
-// partly written.
+// The old file's owner, group, attributes and mode for its replacement; the mode last, as a change
+// of owner clears set-ID bits. False where they cannot be given (another user's file).
+bool KeepIdentity(int old, const struct stat& status, int fd) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return false;
+  // Changed only where they differ: some file systems keep no owners (ENOSYS, EOPNOTSUPP).
+  if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+      ::fchown(fd, status.st_uid, status.st_gid) != 0 && errno != ENOSYS && errno != EOPNOTSUPP) {
+    return false;
+  }
+  return CopyAttributes(old, fd) && ::fchmod(fd, status.st_mode & 07777) == 0;
+}
+
+// Written over, the old file stays the same file. A write that cannot complete is never started:
+// not beyond the size limit, nor the free space (where writing over bytes can need new room too),
+// and a longer file is reserved first; a power cut part-way can still leave it partly written.
 FileResult WriteInPlace(int fd, const std::string& path, const std::string& contents,
                         const std::function<FileResult()>& beforeChange) {
   const std::string step = "Writing " + path;
   const auto size = static_cast<off_t>(contents.size());
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && contents.size() > limit.rlim_cur) return Failed(EFBIG, step);
+  struct statvfs space {};
+  if (::fstatvfs(fd, &space) == 0 && space.f_bavail * space.f_frsize < contents.size())
+    return Failed(ENOSPC, step);
   // Before the reservation, which already lengthens the file.
   if (FileResult failed = beforeChange()) return failed;
   int error = 0;
@@ -215,7 +266,8 @@ FileResult FollowLinks(const std::string& path, std::string& target) {
 
 FileResult OpenLocked(const std::string& path, FileDescriptor& file) {
   const std::string step = "Opening " + path + " for writing";
-  while (true) {
+  const auto deadline = std::chrono::steady_clock::now() + LockWait;
+  while (std::chrono::steady_clock::now() < deadline) {
     // Reading and writing: the system asks whether this user may change the file, as a plain write
     // would, and the old contents can be judged and copied.
     file = FileDescriptor(RetryInterrupted(
@@ -225,31 +277,17 @@ FileResult OpenLocked(const std::string& path, FileDescriptor& file) {
     struct stat named {};
     if (::fstat(file.Get(), &opened) != 0) return Failed(errno, step);
     if (!S_ISREG(opened.st_mode)) return FileError{EACCES, step + ": not a regular file"};
-    // Where the file system has no locks, the save goes on as if it were the only one.
-    RetryInterrupted([&] { return ::flock(file.Get(), LOCK_EX); });
-    // Another save may have replaced the file while this one waited: then the new file is locked.
-    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino) {
-      return std::nullopt;
+    // Tried, never waited for: a lock that is never let go must not hold a close for ever. Where the
+    // file system has no locks, the save goes on as if it were the only one.
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      std::this_thread::sleep_for(LockTryPause);
+    } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+               named.st_ino == opened.st_ino) {
+      return std::nullopt;  // still the file the path names, not one another save has replaced
     }
   }
-}
-
-void RemoveLeftovers(const std::string& path) {
-  const std::string prefix = TemporaryPrefix(path);
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(FolderOf(path).c_str()), ::closedir);
-  if (!listing) return;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + 10 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
-    const FileDescriptor file(::openat(::dirfd(listing.get()), entry->d_name,
-                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (file.IsOpen() && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_uid == ::geteuid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
-      ::unlinkat(::dirfd(listing.get()), entry->d_name, 0);
-    }
-  }
+  return FileError{EACCES, step + ": another program has held it locked for " +
+                               std::to_string(LockWait.count()) + " seconds"};
 }
 
 FileResult CopyFile(int from, const std::string& to) {
@@ -274,16 +312,14 @@ FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::s
   if (!old.IsOpen() || status.st_nlink == 1) {
     NewFile file(path);
     FileResult failed = file.Create();
-    // The old file's owner, group, attributes and mode; the mode last, as a change of owner clears
-    // set-ID bits. Another user's file, or a group this user is not in, is written in place.
-    if (!failed && (!old.IsOpen() || (::fchown(file.Fd(), status.st_uid, status.st_gid) == 0 &&
-                                      CopyAttributes(old.Get(), file.Fd()) &&
-                                      ::fchmod(file.Fd(), status.st_mode & 07777) == 0))) {
+    // Another user's file, or a group this user is not in, is written in place.
+    if (!failed && (!old.IsOpen() || KeepIdentity(old.Get(), status, file.Fd()))) {
       if (const int error = WriteAll(file.Fd(), contents); error != 0) {
         return Failed(error, "Writing a new copy of " + path);
       }
       if (FileResult failedBefore = beforeChange()) return failedBefore;
-      old.Close();  // done with: another copy of the program may save now
+      // The old file stays locked until the new one is in place and flushed: a save waiting for it
+      // then finds it replaced and starts again on the new one.
       return file.Commit();
     }
     // A folder this user may not write still lets the file itself be written.

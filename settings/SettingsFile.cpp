@@ -52,27 +52,26 @@ std::string Contents(const SettingsRecord& record) {
          FormatFileReal(record.MarketRate) + eol;
 }
 
-// The old file is judged as a load would read it; one that cannot even be read counts as damaged.
+// The old file is judged as a load would read it; one that cannot even be read, or that was cut
+// short, counts as damaged.
 bool ReadsBadly(int fd) {
   std::string start;
   SettingsRecord record;
-  return ReadStart(fd, SettingsReadLimit, start) != 0 || ParseSettings(start, record).Failure.has_value();
+  if (ReadStart(fd, SettingsReadLimit, start) != 0) return true;
+  const SettingsRead read = ParseSettings(start, record);
+  return read.Failure.has_value() || read.CutShort;
 }
 
 FileResult Save(const std::string& path, const std::string& contents) {
   if (path.empty()) return FileError{EINVAL, "The running program's file could not be found"};
   std::string target;
   if (FileResult failed = FollowLinks(path, target)) return failed;
-  // Locked until the old file is no longer needed: two copies of the program closing together take
-  // turns in judging, keeping and writing it.
+  // Locked until the new file is in place: two copies of the program closing together take turns
+  // in judging, keeping and writing it, the later one's values last.
   FileDescriptor old;
   if (FileResult failed = OpenLocked(target, old)) return failed;
   const std::string kept = target + ".bad";
   const bool damaged = old.IsOpen() && ReadsBadly(old.Get());
-  if (old.IsOpen()) {
-    RemoveLeftovers(target);
-    RemoveLeftovers(kept);
-  }
   // What a load could not read is the user's to recover: kept whole, and without that copy the
   // file is not replaced. Kept as late as the file allows, so that a save that fails (a full disk)
   // leaves an older copy as it was too.
@@ -112,6 +111,7 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
   long double* const reals[] = {nullptr, nullptr, &record.ParValue,  &record.CouponRate,
                                 nullptr, nullptr, &record.MarketRate};
   const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  const std::string_view whole = contents;
   SettingsRead result;
   for (int field = 0; field < SettingsFieldCount; ++field) {
     // A field is looked for within its own bytes: running into their end, not the file's, fails it.
@@ -129,6 +129,7 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
       end =
           static_cast<std::size_t>(std::find_if(bytes.begin() + start, bytes.end(), isBlank) - bytes.begin());
       const std::string_view token = bytes.substr(start, end - start);
+      result.CutShort = token.empty() && !whole.empty();  // no token: the contents have ended
       read = (end < bytes.size() || !cut) &&
              (integers[field] != nullptr ? ReadNumber(token, 32, ParseInteger, *integers[field])
                                          : ReadNumber(token, 64, ParseReal, *reals[field]));

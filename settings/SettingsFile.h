@@ -32,6 +32,9 @@ struct SettingsRead {
   int FieldsRead = 0;  // leading fields of the record that now hold what the file says
   std::optional<std::string> Failure;
   std::string Detail;
+  // The contents, not empty, end before the last field (cut short, or lines ended by CR alone):
+  // the fields from there read as 0 and no failure, but a save keeps the file as damaged.
+  bool CutShort = false;
 };
 
 struct SettingsWrite {
@@ -62,8 +65,9 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record);
 SettingsRead ReadSettings(const std::string& path, SettingsRecord& record);
 
 // Writes the record as it is; its maturity text must fit its line (MaturityTextLength). A symbolic
-// link is followed to the file it names. A file that does not read cleanly is first kept beside it as
-// "<file>.bad"; saves of one file by several processes take turns.
+// link is followed to the file it names. A file that does not read cleanly, or was cut short, is
+// first kept beside it as "<file>.bad"; saves of one file by several processes take turns, and a
+// lock another holds is waited for a few seconds at most.
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record);
 
 }  // namespace parvion

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,7 +28,10 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::string OlderSettings = "20\r\n30\r\n 2.00000000000000E+0003\r\n";
+// A whole file of other values, as an earlier save wrote it: it reads cleanly, so is never kept aside.
+const std::string OlderSettings =
+    "20\r\n30\r\n 2.00000000000000E+0003\r\n 6.00000000000000E+0000\r\n4\r\n3/15/2040\r\n "
+    "5.10000000000000E+0000\r\n";
 const std::string DamagedSettings = "10\r\n10\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
 
 struct stat StatusOf(const std::string& path) {
@@ -217,16 +224,19 @@ TEST_P(SettingsDamagedTest, KeepsWhatCouldNotBeRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsDamagedTest,
-    testing::Values(DamagedCase{"bad_number_on_line_3", DamagedSettings, true},
-                    DamagedCase{"byte_order_mark", "\xEF\xBB\xBF" + DefaultFile, true},
-                    DamagedCase{"bad_last_line", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68%\r\n",
-                                true},
-                    DamagedCase{"binary", std::string("\x01\xff\x00\x7f", 4), true},
-                    DamagedCase{"line_over_its_limit",
-                                "10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + std::string(5000, 'x'), true},
-                    DamagedCase{"clean_file", OlderSettings, false}, DamagedCase{"empty_file", "", false},
-                    DamagedCase{"unusable_maturity_date_reads_cleanly",
-                                "10\r\n10\r\n1000\r\n5.25\r\n2\r\nabc\r\n4.68\r\n", false}),
+    testing::Values(
+        DamagedCase{"bad_number_on_line_3", DamagedSettings, true},
+        DamagedCase{"byte_order_mark", "\xEF\xBB\xBF" + DefaultFile, true},
+        DamagedCase{"bad_last_line", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68%\r\n", true},
+        DamagedCase{"binary", std::string("\x01\xff\x00\x7f", 4), true},
+        DamagedCase{"line_over_its_limit", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + std::string(5000, 'x'),
+                    true},
+        // Read as 10 and then zeros: the rest of the file is one line.
+        DamagedCase{"lines_ended_by_cr_alone", "10\r10\r777\r5.25\r2\r8/1/2030\r4.68\r", true},
+        DamagedCase{"cut_short_after_three_lines", "20\r\n30\r\n 2.00000000000000E+0003\r\n", true},
+        DamagedCase{"clean_file", OlderSettings, false}, DamagedCase{"empty_file", "", false},
+        DamagedCase{"unusable_maturity_date_reads_cleanly",
+                    "10\r\n10\r\n1000\r\n5.25\r\n2\r\nabc\r\n4.68\r\n", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Written in place, a damaged file with a second name is copied aside first.
@@ -328,11 +338,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsUsersFileTest,
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Written in place, a save that cannot be completed (here a file-size limit, as a full disk) changes
-// nothing: the old coupon of 6.5 stays, never a mixture of old and new bytes.
+// nothing: the old coupon of 6.5 stays, never a mixture of old and new bytes. A record of the same
+// length needs no more room, so reserving it fails nothing: the limit itself is checked.
 struct InPlaceCase {
   const char* name;
   bool secondLink;
   bool folderWritable;
+  bool sameLength;   // only the coupon changes, its width fixed; else the maturity grows too
+  rlim_t sizeLimit;  // 0: the old file's size
 };
 void PrintTo(const InPlaceCase& row, std::ostream* out) { *out << row.name; }
 
@@ -349,15 +362,16 @@ TEST_P(SettingsInPlaceLimitTest, SaveThatCannotCompleteChangesNothing) {
   ASSERT_EQ(::chown(path_.c_str(), nobody->User, nobody->Group), 0);
   if (c.secondLink) fs::create_hard_link(path_, folder_ / "second.fig");
   ASSERT_EQ(::chmod(folder_.c_str(), c.folderWritable ? 0777 : 0755), 0);
-  SettingsRecord longer = Defaults;
-  longer.CouponRate = 7.125L;
-  longer.MaturityText = "12/31/2035";
+  SettingsRecord changed = Defaults;
+  changed.CouponRate = 7.125L;
+  if (!c.sameLength) changed.MaturityText = "12/31/2035";
 
   const std::string outcome = AsUser(*nobody, {}, [&] {
     IgnoreFileSizeSignal();
-    const rlimit limit{old.size(), old.size()};
+    const rlim_t size = c.sizeLimit != 0 ? c.sizeLimit : old.size();
+    const rlimit limit{size, size};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
-    return Outcome(WriteSettings(path_, longer));
+    return Outcome(WriteSettings(path_, changed));
   });
 
   EXPECT_EQ(outcome, "Disk full");
@@ -365,9 +379,56 @@ TEST_P(SettingsInPlaceLimitTest, SaveThatCannotCompleteChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsInPlaceLimitTest,
-                         testing::Values(InPlaceCase{"second_hard_link", true, true},
-                                         InPlaceCase{"folder_not_writable", false, false}),
+                         testing::Values(InPlaceCase{"second_hard_link", true, true, false, 0},
+                                         InPlaceCase{"folder_not_writable", false, false, false, 0},
+                                         InPlaceCase{"second_hard_link_same_length", true, true, true, 50},
+                                         InPlaceCase{"folder_not_writable_same_length", false, false, true,
+                                                     50}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// In a folder where files may be made but never renamed or removed (chattr +a), the file is written
+// in place and nothing is made beside it, so nothing is left that could never be removed; a damaged
+// file, which could not be kept aside, stays as it is.
+struct AppendOnlyCase {
+  const char* name;
+  std::string contents;
+  const char* outcome;
+};
+void PrintTo(const AppendOnlyCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsAppendOnlyFolderTest : public SettingsFileTest,
+                                     public testing::WithParamInterface<AppendOnlyCase> {};
+
+TEST_P(SettingsAppendOnlyFolderTest, NothingIsMadeBesideTheFile) {
+  const AppendOnlyCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  Put(c.contents);
+  ASSERT_EQ(::chown(path_.c_str(), nobody->User, nobody->Group), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  // The flag set as chattr does; cleared on every path, or the folder could not be removed.
+  const FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int flags = 0;
+  const int appendOnly = ::ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags | FS_APPEND_FL : 0;
+  if (appendOnly == 0 || ::ioctl(folder.Get(), FS_IOC_SETFLAGS, &appendOnly) != 0) {
+    GTEST_SKIP() << "this file system has no append-only folders: " << std::strerror(errno);
+  }
+  struct Cleared {
+    int fd;
+    int flags;
+    ~Cleared() { ::ioctl(fd, FS_IOC_SETFLAGS, &flags); }
+  } cleared{folder.Get(), flags};
+
+  EXPECT_EQ(AsUser(*nobody, {}, [&] { return Outcome(WriteSettings(path_, Defaults)); }), c.outcome);
+  EXPECT_EQ(Get(), std::string(c.outcome) == "saved" ? DefaultFile : c.contents);
+  EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsAppendOnlyFolderTest,
+    testing::Values(AppendOnlyCase{"clean_file_written_in_place", OlderSettings, "saved"},
+                    AppendOnlyCase{"damaged_file_left_as_it_is", DamagedSettings, "File access denied"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A failed save keeps its message; its detail names the file and the step that failed, so that the
 // user can act on it. In the detail, @ stands for the settings file and % for its folder.
@@ -379,6 +440,7 @@ struct DetailCase {
   const char* fileName;
   const char* message;
   std::string detail;
+  bool lockedByAnother = false;  // root holds a lock on the file throughout, as another user may
 };
 void PrintTo(const DetailCase& row, std::ostream* out) { *out << row.name; }
 
@@ -395,6 +457,11 @@ TEST_P(SettingsFailureDetailTest, NamesTheFileAndTheStep) {
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
   }
   ASSERT_EQ(::chmod(folder_.c_str(), c.folderWritable ? 0777 : 0755), 0);
+  // Any user who may read a file may lock it.
+  const FileDescriptor held(c.lockedByAnother ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+  if (c.lockedByAnother) {
+    ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
+  }
   std::string detail = c.detail;
   for (std::size_t at; (at = detail.find_first_of("@%")) != std::string::npos;) {
     detail.replace(at, 1, detail[at] == '@' ? path : fs::path(path).parent_path().string());
@@ -410,16 +477,19 @@ TEST_P(SettingsFailureDetailTest, NamesTheFileAndTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsFailureDetailTest,
-    testing::Values(DetailCase{"read_only_file", OlderSettings, 0444, true, "parvion.fig",
-                               "File access denied", "Opening @ for writing: Permission denied"},
-                    DetailCase{
-                        "no_room_for_the_kept_copy", DamagedSettings, 0644, false, "parvion.fig",
-                        "File access denied",
-                        "Keeping the unreadable file as @.bad\nCreating a new file in %: Permission denied"},
-                    DetailCase{"folder_not_writable_for_a_new_file", "", 0, false, "parvion.fig",
-                               "File access denied", "Creating a new file in %: Permission denied"},
-                    DetailCase{"folder_missing", "", 0, true, "missing/parvion.fig", "Invalid filename",
-                               "Creating a new file in %: No such file or directory"}),
+    testing::Values(
+        DetailCase{"read_only_file", OlderSettings, 0444, true, "parvion.fig", "File access denied",
+                   "Opening @ for writing: Permission denied"},
+        DetailCase{"no_room_for_the_kept_copy", DamagedSettings, 0644, false, "parvion.fig",
+                   "File access denied",
+                   "Keeping the unreadable file as @.bad\nCreating a new file in %: Permission denied"},
+        DetailCase{"folder_not_writable_for_a_new_file", "", 0, false, "parvion.fig", "File access denied",
+                   "Creating a new file in %: Permission denied"},
+        DetailCase{"folder_missing", "", 0, true, "missing/parvion.fig", "Invalid filename",
+                   "Creating a new file in %: No such file or directory"},
+        // Tried for a few seconds, never waited on for ever: a close is never frozen.
+        DetailCase{"locked_by_another_user", OlderSettings, 0644, true, "parvion.fig", "File access denied",
+                   "Opening @ for writing: another program has held it locked for 5 seconds", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The longest maturity text a line holds reads back as it was written.

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The save and the load under failing, interrupted and paused system calls. This program defines
-// read, write, fsync, rename, open and umask itself: calls made from the settings code reach these
-// first, and pass through to the system's own unless a test has armed a fault or a pause.
+// read, write, fsync, syncfs, rename, open, linkat, flock, fchown, getrandom and umask itself: calls
+// made from the settings code reach these first, and pass through to the system's own unless a test
+// has armed a fault or a pause.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -26,7 +29,21 @@
 namespace parvion {
 namespace {
 
-enum class Call { Read, Write, Fsync, Rename };
+// Opens are told apart by what they open: a folder (to flush it), a new file, a path under /proc.
+enum class Call {
+  Read,
+  Write,
+  Fsync,
+  Syncfs,
+  Rename,
+  OpenFolder,
+  Create,
+  ProcPath,
+  Link,
+  Flock,
+  Fchown,
+  Random
+};
 
 struct Fault {
   Call call;
@@ -45,13 +62,13 @@ struct Made {
 // calls themselves are.
 struct SystemCalls {
   bool armed = false;
-  std::optional<Fault> fault;
-  std::optional<Call> pauseAt;  // the first such call waits for the parent to resume it
-  int pausedSignal = -1;        // written to when paused
-  int resumeSignal = -1;        // read from to go on
+  std::vector<Fault> faults;
+  std::optional<Call> pauseAt;      // the first such call waits for the parent to resume it
+  std::string reportRefusedLockOn;  // the first lock on this file refused, as another holds it, is told
+  int pausedSignal = -1;            // written to when paused, or when that lock was refused
+  int resumeSignal = -1;            // read from to go on
   std::vector<Made> made;
   std::size_t bytesRead = 0;
-  bool unnamedFilesRefused = false;  // as by a file system that cannot make them
   int umaskCalls = 0;
 };
 SystemCalls calls;
@@ -67,6 +84,11 @@ using FsyncFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
 using OpenFunction = int (*)(const char*, int, ...);
 using UmaskFunction = mode_t (*)(mode_t);
+using SyncfsFunction = int (*)(int);
+using LinkatFunction = int (*)(int, const char*, int, const char*, int);
+using FlockFunction = int (*)(int, int);
+using FchownFunction = int (*)(int, uid_t, gid_t);
+using GetrandomFunction = ssize_t (*)(void*, size_t, unsigned);
 
 template <typename Pass>
 auto Through(Call call, int fd, Pass pass) -> decltype(pass()) {
@@ -77,17 +99,27 @@ auto Through(Call call, int fd, Pass pass) -> decltype(pass()) {
     Real<WriteFunction>("write")(calls.pausedSignal, &byte, 1);
     Real<ReadFunction>("read")(calls.resumeSignal, &byte, 1);
   }
-  if (calls.fault && calls.fault->call == call && calls.fault->count != 0) {
-    --calls.fault->count;
+  for (Fault& fault : calls.faults) {
+    if (fault.call != call || fault.count == 0) continue;
+    --fault.count;
     calls.made.push_back({call, false, false, 0});
-    errno = calls.fault->error;
+    errno = fault.error;
     return -1;
   }
   const auto result = pass();
   struct stat status {};
+  const int error = errno;
   const bool known = fd >= 0 && ::fstat(fd, &status) == 0;
   calls.made.push_back({call, result >= 0, call == Call::Fsync && known && S_ISDIR(status.st_mode),
                         known ? status.st_ino : 0});
+  struct stat watched {};
+  if (call == Call::Flock && result != 0 && error == EWOULDBLOCK && !calls.reportRefusedLockOn.empty() &&
+      ::stat(calls.reportRefusedLockOn.c_str(), &watched) == 0 && known && watched.st_ino == status.st_ino) {
+    calls.reportRefusedLockOn.clear();
+    char byte = 0;
+    Real<WriteFunction>("write")(calls.pausedSignal, &byte, 1);
+  }
+  errno = error;
   if (call == Call::Read && result > 0) calls.bytesRead += static_cast<std::size_t>(result);
   return result;
 }
@@ -95,8 +127,8 @@ auto Through(Call call, int fd, Pass pass) -> decltype(pass()) {
 // Arms the calls for the life of the object, from a clean record.
 class Armed {
  public:
-  explicit Armed(std::optional<Fault> fault = std::nullopt) {
-    calls.fault = fault;
+  explicit Armed(std::vector<Fault> faults = {}) {
+    calls.faults = std::move(faults);
     calls.made.clear();
     calls.bytesRead = 0;
     calls.umaskCalls = 0;
@@ -136,11 +168,38 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
-  if (parvion::calls.armed && parvion::calls.unnamedFilesRefused && (flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return real(path, flags, mode);
+  const parvion::Call call = std::string_view(path).starts_with("/proc/") ? parvion::Call::ProcPath
+                             : (flags & O_DIRECTORY) != 0                 ? parvion::Call::OpenFolder
+                             : (flags & O_CREAT) != 0                     ? parvion::Call::Create
+                                                                          : parvion::Call::Read;
+  if (call == parvion::Call::Read) return real(path, flags, mode);
+  return parvion::Through(call, -1, [&] { return real(path, flags, mode); });
+}
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+  static const auto real = parvion::Real<parvion::LinkatFunction>("linkat");
+  const auto call =
+      std::string_view(from).starts_with("/proc/") ? parvion::Call::ProcPath : parvion::Call::Link;
+  return parvion::Through(call, -1, [&] { return real(fromFolder, from, toFolder, to, flags); });
+}
+int syncfs(int fd) noexcept {
+  static const auto real = parvion::Real<parvion::SyncfsFunction>("syncfs");
+  return parvion::Through(parvion::Call::Syncfs, fd, [&] { return real(fd); });
+}
+// The system's own name, which struct flock shares.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+int flock(int fd, int operation) noexcept {
+  static const auto real = parvion::Real<parvion::FlockFunction>("flock");
+  return parvion::Through(parvion::Call::Flock, fd, [&] { return real(fd, operation); });
+}
+#pragma GCC diagnostic pop
+int fchown(int fd, uid_t user, gid_t group) noexcept {
+  static const auto real = parvion::Real<parvion::FchownFunction>("fchown");
+  return parvion::Through(parvion::Call::Fchown, fd, [&] { return real(fd, user, group); });
+}
+ssize_t getrandom(void* buffer, size_t size, unsigned flags) {
+  static const auto real = parvion::Real<parvion::GetrandomFunction>("getrandom");
+  return parvion::Through(parvion::Call::Random, -1, [&] { return real(buffer, size, flags); });
 }
 mode_t umask(mode_t mask) noexcept {
   static const auto real = parvion::Real<parvion::UmaskFunction>("umask");
@@ -154,16 +213,20 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::string OlderSettings = "20\r\n30\r\n 2.00000000000000E+0003\r\n";
+// A whole file of other values, as an earlier save wrote it: it reads cleanly, so is never kept aside.
+const std::string OlderSettings =
+    "20\r\n30\r\n 2.00000000000000E+0003\r\n 6.00000000000000E+0000\r\n4\r\n3/15/2040\r\n "
+    "5.10000000000000E+0000\r\n";
 
 enum class Operation { Save, Load };
 
 // A failure reaches the user by what it means, or as "I/O error N" with the system's number; an
-// interrupted call is simply made again.
+// interrupted call is simply made again; no retry goes on for ever. In a child process, so that a
+// save that never ends fails its row.
 struct FaultCase {
   const char* name;
   Operation operation;
-  Fault fault;
+  std::vector<Fault> faults;
   const char* outcome;  // the failure, or "saved" / "read"
 };
 void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.name; }
@@ -173,14 +236,14 @@ class SystemCallFaultTest : public SettingsFileTest, public testing::WithParamIn
 TEST_P(SystemCallFaultTest, IsReportedByItsMeaning) {
   const FaultCase& c = GetParam();
   Put(OlderSettings);
-  std::string outcome;
-  {
-    const Armed armed(c.fault);
-    outcome = c.operation == Operation::Save ? Outcome(WriteSettings(path_, Defaults)) : [&] {
-      SettingsRecord stored;
-      return ReadSettings(path_, stored).Failure.value_or("read");
-    }();
-  }
+  const std::string outcome = InChild(
+      [&] {
+        const Armed armed(c.faults);
+        if (c.operation == Operation::Save) return Outcome(WriteSettings(path_, Defaults));
+        SettingsRecord stored;
+        return ReadSettings(path_, stored).Failure.value_or("read");
+      },
+      10);
   EXPECT_EQ(outcome, c.outcome);
   EXPECT_EQ(Get(), outcome == "saved" ? DefaultFile : OlderSettings);
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
@@ -188,50 +251,131 @@ TEST_P(SystemCallFaultTest, IsReportedByItsMeaning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SystemCallFaultTest,
-    testing::Values(FaultCase{"eio_on_fsync", Operation::Save, {Call::Fsync, EIO, 1}, "I/O error 5"},
-                    FaultCase{"eio_on_rename", Operation::Save, {Call::Rename, EIO, 1}, "I/O error 5"},
-                    FaultCase{"eio_on_read", Operation::Load, {Call::Read, EIO, 1}, "I/O error 5"},
-                    FaultCase{"enetdown_100_is_no_read_beyond_end",
-                              Operation::Save,
-                              {Call::Write, ENETDOWN, 1},
-                              "I/O error 100"},
-                    FaultCase{"enetunreach_101_is_no_disk_full",
-                              Operation::Save,
-                              {Call::Write, ENETUNREACH, 1},
-                              "I/O error 101"},
-                    FaultCase{"eisconn_106_is_no_numeric_input",
-                              Operation::Save,
-                              {Call::Write, EISCONN, 1},
-                              "I/O error 106"},
-                    FaultCase{"no_space_on_fsync", Operation::Save, {Call::Fsync, ENOSPC, 1}, "Disk full"},
-                    FaultCase{"quota_on_write", Operation::Save, {Call::Write, EDQUOT, 1}, "Disk full"},
-                    FaultCase{"eintr_on_write_again", Operation::Save, {Call::Write, EINTR, 3}, "saved"},
-                    FaultCase{"eintr_on_fsync_again", Operation::Save, {Call::Fsync, EINTR, 1}, "saved"},
-                    FaultCase{"eintr_on_rename_again", Operation::Save, {Call::Rename, EINTR, 1}, "saved"},
-                    FaultCase{"eintr_on_read_again", Operation::Load, {Call::Read, EINTR, 2}, "read"}),
+    testing::Values(
+        FaultCase{"eio_on_fsync", Operation::Save, {{Call::Fsync, EIO, 1}}, "I/O error 5"},
+        FaultCase{"eio_on_rename", Operation::Save, {{Call::Rename, EIO, 1}}, "I/O error 5"},
+        FaultCase{"eio_on_read", Operation::Load, {{Call::Read, EIO, 1}}, "I/O error 5"},
+        FaultCase{"enetdown_100_is_no_read_beyond_end",
+                  Operation::Save,
+                  {{Call::Write, ENETDOWN, 1}},
+                  "I/O error 100"},
+        FaultCase{"enetunreach_101_is_no_disk_full",
+                  Operation::Save,
+                  {{Call::Write, ENETUNREACH, 1}},
+                  "I/O error 101"},
+        FaultCase{
+            "eisconn_106_is_no_numeric_input", Operation::Save, {{Call::Write, EISCONN, 1}}, "I/O error 106"},
+        FaultCase{"no_space_on_fsync", Operation::Save, {{Call::Fsync, ENOSPC, 1}}, "Disk full"},
+        FaultCase{"quota_on_write", Operation::Save, {{Call::Write, EDQUOT, 1}}, "Disk full"},
+        FaultCase{"eintr_on_write_again", Operation::Save, {{Call::Write, EINTR, 3}}, "saved"},
+        FaultCase{"eintr_on_fsync_again", Operation::Save, {{Call::Fsync, EINTR, 1}}, "saved"},
+        FaultCase{"eintr_on_rename_again", Operation::Save, {{Call::Rename, EINTR, 1}}, "saved"},
+        FaultCase{"eintr_on_read_again", Operation::Load, {{Call::Read, EINTR, 2}}, "read"},
+        // A system without /proc mounted saves as any other.
+        FaultCase{"no_proc", Operation::Save, {{Call::ProcPath, ENOENT, -1}}, "saved"},
+        // No randomness, and every name a new file could take already taken: EEXIST, 17.
+        FaultCase{"no_randomness_and_every_name_taken",
+                  Operation::Save,
+                  {{Call::Random, ENOSYS, -1}, {Call::Create, EEXIST, -1}, {Call::Link, EEXIST, -1}},
+                  "I/O error 17"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// A save reported as done is on disk for good: after the rename, the folder is flushed too.
-TEST_F(SettingsFileTest, FolderIsFlushedAfterTheRename) {
+// A save reported as done is on disk for good: after the rename the folder is flushed, or where it
+// cannot be opened (the user's folder of mode 0300, writable but not listable, or a failing open)
+// the whole file system; where neither can be flushed, the save is not reported as done.
+struct FlushCase {
+  const char* name;
+  std::vector<Fault> faults;
+  bool folderNotListable;  // the save then made by the unprivileged user who owns the folder
+  const char* outcome;
+};
+void PrintTo(const FlushCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsFlushTest : public SettingsFileTest, public testing::WithParamInterface<FlushCase> {};
+
+TEST_P(SettingsFlushTest, RenameIsMadeDurable) {
+  const FlushCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (c.folderNotListable && !nobody)
+    GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
   Put(OlderSettings);
-  {
-    const Armed armed;
-    ASSERT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
+  if (c.folderNotListable) {
+    ASSERT_EQ(::chown(path_.c_str(), nobody->User, nobody->Group), 0);
+    ASSERT_EQ(::chown(folder_.c_str(), nobody->User, nobody->Group), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0300), 0);
   }
   struct stat folder {};
   ASSERT_EQ(::stat(folder_.c_str(), &folder), 0);
-  bool renamed = false;
-  bool flushedAfter = false;
-  for (const Made& call : calls.made) {
-    if (call.call == Call::Rename && call.succeeded) renamed = true;
-    if (renamed && call.call == Call::Fsync && call.onFolder && call.inode == folder.st_ino &&
-        call.succeeded) {
-      flushedAfter = true;
+  const auto save = [&] {
+    const Armed armed(c.faults);
+    const std::string saved = Outcome(WriteSettings(path_, Defaults));
+    bool renamed = false;
+    std::string flushed = ", not flushed after the rename";
+    for (const Made& call : calls.made) {
+      if (call.call == Call::Rename && call.succeeded) renamed = true;
+      if (!renamed || !call.succeeded) continue;
+      if (call.call == Call::Fsync && call.onFolder && call.inode == folder.st_ino)
+        flushed = ", folder flushed";
+      if (call.call == Call::Syncfs) flushed = ", file system flushed";
     }
-  }
-  EXPECT_TRUE(renamed);
-  EXPECT_TRUE(flushedAfter) << "no fsync of the folder after the rename";
+    return saved + flushed;
+  };
+  EXPECT_EQ(c.folderNotListable ? AsUser(*nobody, {}, save) : InChild(save), c.outcome);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFlushTest,
+                         testing::Values(FlushCase{"folder_flushed", {}, false, "saved, folder flushed"},
+                                         FlushCase{
+                                             "folder_not_listable", {}, true, "saved, file system flushed"},
+                                         FlushCase{"folder_failing_to_open",
+                                                   {{Call::OpenFolder, EIO, -1}},
+                                                   false,
+                                                   "saved, file system flushed"},
+                                         FlushCase{"nothing_can_be_flushed",
+                                                   {{Call::OpenFolder, EIO, -1}, {Call::Syncfs, EIO, -1}},
+                                                   false,
+                                                   "I/O error 5, not flushed after the rename"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A file system that keeps no owners (fchown fails with ENOSYS or EOPNOTSUPP, as vfat through FUSE
+// does) still has its file replaced in one rename, and a file that is already this user's is never
+// given owners at all.
+struct OwnerCase {
+  const char* name;
+  bool othersFile;  // the file the unprivileged user's, the save made by root
+  int fchownError;
+};
+void PrintTo(const OwnerCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsOwnerTest : public SettingsFileTest, public testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(SettingsOwnerTest, FileIsStillReplacedInOneRename) {
+  const OwnerCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (c.othersFile && !nobody) GTEST_SKIP() << "another user's file needs root and the user nobody";
+  Put(OlderSettings);
+  if (c.othersFile) {
+    ASSERT_EQ(::chown(path_.c_str(), nobody->User, nobody->Group), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  EXPECT_EQ(InChild([&] {
+              const Armed armed({{Call::Fchown, c.fchownError, -1}});
+              return Outcome(WriteSettings(path_, Defaults));
+            }),
+            "saved");
+  EXPECT_EQ(Get(), DefaultFile);
+  struct stat after {};
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced in one rename";
+  EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsOwnerTest,
+                         testing::Values(OwnerCase{"no_owners_enosys", true, ENOSYS},
+                                         OwnerCase{"no_owners_eopnotsupp", true, EOPNOTSUPP},
+                                         OwnerCase{"own_file_is_given_no_owner", false, EPERM}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Whatever the file's size, only its start is read, by the load and by the save that judges it.
 TEST_F(SettingsFileTest, GigabyteFileIsReadOnlyAtItsStart) {
@@ -255,11 +399,13 @@ TEST_F(SettingsFileTest, GigabyteFileIsReadOnlyAtItsStart) {
 }
 
 // A save in a child process, stopped just before one of its calls until told to go on (or, with
-// no call to pause at, running through). `unnamedFiles` false: as on a file system without them.
+// no call to pause at, running through). `reportRefusedLock`: it tells when it first finds the file
+// at `path` locked by another process (its own new files' locks aside), as it then goes on trying
+// without waiting in the system, where /proc/locks would list it.
 class PausedSave {
  public:
   PausedSave(const std::string& path, const SettingsRecord& record, std::optional<Call> pauseAt,
-             bool unnamedFiles = true) {
+             bool reportRefusedLock = false) {
     int paused[2];
     int resume[2];
     int outcome[2];
@@ -276,7 +422,7 @@ class PausedSave {
     calls.pausedSignal = pausedSignal.Get();
     calls.resumeSignal = resumeSignal.Get();
     calls.pauseAt = pauseAt;
-    calls.unnamedFilesRefused = !unnamedFiles;
+    if (reportRefusedLock) calls.reportRefusedLockOn = path;
     std::string result;
     {
       const Armed armed;
@@ -292,6 +438,8 @@ class PausedSave {
   PausedSave(const PausedSave&) = delete;
   PausedSave& operator=(const PausedSave&) = delete;
 
+  pid_t Pid() const { return child_; }
+  // Until paused, or until the lock was refused.
   bool WaitUntilPaused() {
     char byte = 0;
     return child_ > 0 && ::read(paused_.Get(), &byte, 1) == 1;
@@ -315,21 +463,6 @@ class PausedSave {
     ::waitpid(std::exchange(child_, -1), nullptr, 0);
     return result;
   }
-  // Whether, within `seconds`, the save has finished or waits for a lock that another process holds
-  // (the system lists such a wait in /proc/locks, marked "->").
-  bool FinishesOrWaitsForALock(int seconds) {
-    const std::string waiting = " " + std::to_string(child_) + " ";
-    for (int tick = 0; tick < seconds * 100; ++tick) {
-      pollfd finished{outcome_.Get(), POLLIN, 0};
-      if (::poll(&finished, 1, 0) == 1) return true;
-      std::ifstream locks("/proc/locks");
-      for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(waiting) != std::string::npos) return true;
-      }
-      ::usleep(10000);
-    }
-    return false;
-  }
 
  private:
   pid_t child_ = -1;
@@ -338,59 +471,83 @@ class PausedSave {
   FileDescriptor outcome_;
 };
 
-// A run that dies part-way through its save leaves a temporary file; the next save removes it, so
-// however many runs die, one leftover at most is ever there. Where the file system makes unnamed
-// files, a run that dies before its new file is complete leaves nothing named at all.
+// A run that dies part-way through its save leaves a temporary file; the next save removes it, the
+// first save too (when no run has saved yet), so however many runs die, one leftover at most is
+// ever there.
 struct DeadRunCase {
   const char* name;
   Call killedBefore;
-  bool unnamedFiles;
-  std::size_t entriesAfterDeath;
+  bool fileBefore;
 };
 void PrintTo(const DeadRunCase& row, std::ostream* out) { *out << row.name; }
 
 class SettingsDeadRunTest : public SettingsFileTest, public testing::WithParamInterface<DeadRunCase> {};
 
 TEST_P(SettingsDeadRunTest, LeftoverIsRemovedByTheNextSave) {
-  Put(OlderSettings);
+  const DeadRunCase& c = GetParam();
+  if (c.fileBefore) Put(OlderSettings);
+  const std::size_t leftover = c.fileBefore ? 2 : 1;
   for (int run = 0; run < 3; ++run) {
-    PausedSave dying(path_, Defaults, GetParam().killedBefore, GetParam().unnamedFiles);
+    PausedSave dying(path_, Defaults, c.killedBefore);
     ASSERT_TRUE(dying.WaitUntilPaused());
     dying.Kill();
-    ASSERT_EQ(Entries(folder_).size(), GetParam().entriesAfterDeath) << "after dead run " << run;
+    ASSERT_EQ(Entries(folder_).size(), leftover) << "after dead run " << run;
   }
-  EXPECT_EQ(Get(), OlderSettings);
+  if (c.fileBefore) {
+    EXPECT_EQ(Get(), OlderSettings);
+  }
   EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsDeadRunTest,
-    testing::Values(DeadRunCase{"killed_before_the_write", Call::Write, false, 2},
-                    DeadRunCase{"killed_between_write_and_rename", Call::Rename, false, 2},
-                    DeadRunCase{"unnamed_killed_before_the_write", Call::Write, true, 1},
-                    DeadRunCase{"unnamed_killed_between_write_and_rename", Call::Rename, true, 2}),
+    testing::Values(DeadRunCase{"killed_before_the_write", Call::Write, true},
+                    DeadRunCase{"killed_between_write_and_rename", Call::Rename, true},
+                    DeadRunCase{"first_save_killed_before_the_write", Call::Write, false},
+                    DeadRunCase{"first_save_killed_between_write_and_rename", Call::Rename, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Another running instance's save in progress is never touched: it completes after this one.
-TEST_F(SettingsFileTest, SaveInProgressElsewhereIsLeftAlone) {
+// Whether the system lists process `pid` as holding a lock on the file at `path` (not waiting for one).
+bool HoldsLock(pid_t pid, const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);  // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+    std::string number, kind, advice, access, device;
+    pid_t holder = 0;
+    if (line.find("->") == std::string::npos &&
+        fields >> number >> kind >> advice >> access >> holder >> device && holder == pid &&
+        device.substr(device.rfind(':') + 1) == std::to_string(status.st_ino)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Two copies closing together save one after the other, the later one's values last. The first,
+// held just before its rename, keeps the file locked until its new file is in place; the second
+// waits for the lock, finds the file replaced and saves over the new one. (Locking the old file
+// again, it would write into the file the rename unlinks: its save, reported as done, lost.)
+TEST_F(SettingsFileTest, TwoCopiesSaveOneAfterTheOther) {
   Put(OlderSettings);
-  SettingsRecord other = Defaults;
-  other.WindowTop = 77;
-  PausedSave elsewhere(path_, other, Call::Rename);
-  ASSERT_TRUE(elsewhere.WaitUntilPaused());
-  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
+  SettingsRecord first = Defaults;
+  first.WindowTop = 77;
+  PausedSave held(path_, first, Call::Rename);
+  ASSERT_TRUE(held.WaitUntilPaused());
+  ASSERT_TRUE(HoldsLock(held.Pid(), path_)) << "the first copy let go of the file before its rename";
+  PausedSave later(path_, Defaults, std::nullopt, true);
+  ASSERT_TRUE(later.WaitUntilPaused()) << "the second copy did not wait for the first one's lock";
+  EXPECT_EQ(held.Resume(), "saved");
+  EXPECT_EQ(later.Report(), "saved");
   EXPECT_EQ(Get(), DefaultFile);
-  EXPECT_EQ(elsewhere.Resume(), "saved");
-  SettingsRecord stored;
-  ReadSettings(path_, stored);
-  EXPECT_EQ(stored.WindowTop, 77);
   EXPECT_EQ(Entries(folder_), Names{"parvion.fig"});
 }
 
 // Two copies of the program saving at once over a file that cannot be read: "<file>.bad" holds the
 // bytes that could not be read, never the other copy's new settings. The first copy is held just
-// before it reads the old file; the second runs meanwhile, as far as it may.
+// before it reads the old file; the second runs meanwhile, as far as it may: to the lock.
 TEST_F(SettingsFileTest, TwoCopiesKeepTheUnreadableBytes) {
   const std::string damaged = "\xEF\xBB\xBF" + DefaultFile;
   Put(damaged);
@@ -400,15 +557,15 @@ TEST_F(SettingsFileTest, TwoCopiesKeepTheUnreadableBytes) {
   second.WindowTop = 88;
   PausedSave held(path_, first, Call::Read);
   ASSERT_TRUE(held.WaitUntilPaused());
-  PausedSave running(path_, second, std::nullopt);
-  ASSERT_TRUE(running.FinishesOrWaitsForALock(10));
+  PausedSave running(path_, second, std::nullopt, true);
+  ASSERT_TRUE(running.WaitUntilPaused()) << "the second copy did not wait for the first one's lock";
 
   EXPECT_EQ(held.Resume(), "saved");
   EXPECT_EQ(running.Report(), "saved");
   EXPECT_EQ(ReadBytes(path_ + ".bad"), damaged);
   SettingsRecord stored;
   EXPECT_FALSE(ReadSettings(path_, stored).Failure);
-  EXPECT_TRUE(stored.WindowTop == 77 || stored.WindowTop == 88) << stored.WindowTop;
+  EXPECT_EQ(stored.WindowTop, 88);
   EXPECT_EQ(Entries(folder_), (Names{"parvion.fig", "parvion.fig.bad"}));
 }
 
