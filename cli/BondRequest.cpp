@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "BondRequest.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "DateInput.h"
@@ -76,6 +78,8 @@ Answer EvaluateByMarket(const BondInputs& bond, int basis, Quote quote, long dou
                         std::string_view quoteText) {
   const MarketBond market{bond.ParValue, bond.CouponRate,   bond.PaymentFrequency,
                           basis,         bond.MaturityDate, bond.ValuationDate};
+  if (const std::string dropped = DroppedCoupon(market); !dropped.empty())
+    return Failure(Field::Frequency, dropped);
   Answer answer;
   long double rate = given;
   if (quote == Quote::MarketRate) {
@@ -112,9 +116,14 @@ Answer EvaluateByMarket(const BondInputs& bond, int basis, Quote quote, long dou
 
 }  // namespace
 
+// In any case, as the header's names are read.
 MethodReading ReadMethod(std::string_view text) {
-  if (text == "estimate") return {PricingMethod::Estimate, {}};
-  if (text == "market") return {PricingMethod::Market, {}};
+  const auto is = [text](std::string_view name) {
+    return std::equal(text.begin(), text.end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  if (is("estimate")) return {PricingMethod::Estimate, {}};
+  if (is("market")) return {PricingMethod::Market, {}};
   return {std::nullopt, Quoted(text) + " is not a method: estimate or market"};
 }
 

@@ -91,21 +91,17 @@ MarketOutcome<T> Refusal(MarketInput input, std::string reason) {
 }
 
 // Why a yield in percent gives the bond no price, or nothing when it gives one: the discount
-// factor must stay finite and positive. With one coupon left it is 1 / (1 + DSC / E × r), and on
-// European 30/360 DSC can fall below 0, which bounds the yield from above.
+// factor must stay finite and positive. With one coupon left it is 1 / (1 + DSC / E × r), which
+// every rate gives when the last coupon is due at once (DSC 0).
 std::string NoPriceAt(const CouponDays& days, int periodsPerYear, long double yieldPercent) {
   const long double perYear = 100.0L * static_cast<long double>(periodsPerYear);
   const long double toNext = days.DSC / days.E;
-  if (days.CouponsLeft > 1 || toNext > 0) {
-    const long double lowest = days.CouponsLeft > 1 ? -perYear : -perYear / toNext;
-    if (yieldPercent > lowest) return {};
-    return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be above " +
-           FormatDisplay(lowest);
-  }
-  const long double highest = toNext < 0 ? -perYear / toNext : std::numeric_limits<long double>::infinity();
-  if (yieldPercent < highest) return {};
-  return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be below " +
-         FormatDisplay(highest);
+  const long double lowest = days.CouponsLeft > 1 ? -perYear
+                             : toNext > 0         ? -perYear / toNext
+                                                  : -std::numeric_limits<long double>::infinity();
+  if (yieldPercent > lowest) return {};
+  return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be above " +
+         FormatDisplay(lowest);
 }
 
 // The dirty price per 100 of par at a per-period rate: every cash flow discounted for its time
@@ -250,10 +246,12 @@ MarketOutcome<CouponDays> FindCouponDays(const MarketBond& bond) {
   switch (basis) {
     case DayBasis::UsThirty360:
     case DayBasis::EuropeanThirty360:
-      // 30/360 counts from the previous coupon date and keeps the period whole: DSC = E - A.
+      // 30/360 counts from the previous coupon date and keeps the period whole: DSC = E - A. From
+      // the last of February the days accrued can count more than the period (European 30/360 to
+      // the 30th of August, 182 of 180): the next coupon is then due at once, never in the past.
       days.E = 360 / perYear;
       days.A = Thirty360Days(previous, valued, basis);
-      days.DSC = days.E - days.A;
+      days.DSC = std::fmax(days.E - days.A, 0.0L);
       break;
     case DayBasis::ActualActual:
       days.E = days.NextCoupon - days.PreviousCoupon;
@@ -337,6 +335,11 @@ MarketOutcome<long double> MarketYield(const MarketBond& bond, PriceKind kind, l
     return Refusal<long double>(MarketInput::Quote, "no market rate was found for " + FormatDisplay(price));
   }
   return Given(*yield);
+}
+
+std::string DroppedCoupon(const MarketBond& bond) {
+  if (bond.Frequency != 0 || !(bond.CouponRate > 0)) return {};
+  return "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12";
 }
 
 }  // namespace parvion
