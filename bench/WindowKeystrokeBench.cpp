@@ -3,6 +3,7 @@
 // ABBA quads with a second calculator window as the A/A control (bench/Abba.h). Prints, per kind
 // of keystroke: <figure> <calculator us> <floor us> <ratio> <low> <high> <control> <quads>, the
 // ratio's 95% interval between.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,12 +76,20 @@ int main(int argc, char* argv[]) {
   }
 
   // A trailing 0 in the coupon rate leaves the results as they were: only the typed box repaints.
-  // A trailing 0 in the par value multiplies it by ten: the three results change too.
+  // A trailing 0 in the par value multiplies it by ten: the three results change too. Last, the
+  // same under the market's method (Method, Market Convention), which values each coupon.
   const struct {
     const char* figure;
     const char* box;
-  } kinds[] = {{"window_keystroke_us", "couponRateEdit"}, {"window_keystroke_results_us", "parValueEdit"}};
+    bool market;
+  } kinds[] = {{"window_keystroke_us", "couponRateEdit", false},
+               {"window_keystroke_results_us", "parValueEdit", false},
+               {"window_keystroke_market_us", "parValueEdit", true}};
   for (const auto& kind : kinds) {
+    if (kind.market) {
+      for (const MainWindow* window : {&calculator, &calculatorAgain})
+        window->findChild<QAction*>("marketAction")->trigger();
+    }
     Typist ours(calculator, kind.box, Qt::Key_0);
     Typist oursAgain(calculatorAgain, kind.box, Qt::Key_0);
     Typist floors(floor, kind.box, Qt::Key_0);

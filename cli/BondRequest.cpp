@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "BondRequest.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -87,6 +89,8 @@ Field FieldOf(MarketInput input) {
 // figures at that rate when they are asked for.
 Answer EvaluateByMarket(const MarketBond& market, Quote quote, long double given, bool risk,
                         std::string_view quoteText) {
+  if (const std::string dropped = DroppedCoupon(market); !dropped.empty())
+    return Failure(Field::Frequency, dropped);
   Answer answer;
   long double rate = given;
   if (quote == Quote::MarketRate) {
@@ -163,9 +167,14 @@ std::optional<Answer> ReadMarketTerms(const BondTexts& texts, int currentYear, b
 
 }  // namespace
 
+// In any case, as the header's names are read.
 MethodReading ReadMethod(std::string_view text) {
-  if (text == "estimate") return {PricingMethod::Estimate, {}};
-  if (text == "market") return {PricingMethod::Market, {}};
+  const auto is = [text](std::string_view name) {
+    return std::equal(text.begin(), text.end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  if (is("estimate")) return {PricingMethod::Estimate, {}};
+  if (is("market")) return {PricingMethod::Market, {}};
   return {std::nullopt, Quoted(text) + " is not a method: estimate or market"};
 }
 

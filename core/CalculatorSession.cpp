@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "CalculatorSession.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "FixedText.h"
+#include "MarketConvention.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
 #include "Valuation.h"
@@ -16,6 +19,18 @@ std::string ReplacementMaturityText(const Clock& clock) { return FormatDate(cloc
 
 std::string DisplayRounded(long double value, int digit) {
   return FormatDisplay(RoundToDigits(ToNearestDouble(value), digit));
+}
+
+// A fixed-point figure with its whole part in groups of three: 1027.36 as 1,027.36.
+std::string GroupThousands(std::string figure) {
+  const std::size_t digits = figure.find_first_of("0123456789");
+  if (digits == std::string::npos) return figure;
+  std::size_t end = std::min(figure.find('.'), figure.size());
+  while (end > digits + 3) {
+    end -= 3;
+    figure.insert(end, ",");
+  }
+  return figure;
 }
 
 }  // namespace
@@ -35,8 +50,9 @@ void CalculatorSession::WindowClosing() { SaveSettings(); }
 
 void CalculatorSession::LoadSettings() {
   // Only the fields the file holds replace the values in force.
-  SettingsRecord record{values_.WindowTop,        values_.WindowLeft,   values_.ParValue,  values_.CouponRate,
-                        values_.PaymentFrequency, values_.MaturityText, values_.MarketRate};
+  SettingsRecord record{values_.WindowTop,  values_.WindowLeft,       values_.ParValue,
+                        values_.CouponRate, values_.PaymentFrequency, values_.MaturityText,
+                        values_.MarketRate, values_.Pricing.Market,   values_.Pricing.DayBasis};
   const SettingsRead read = ReadSettings(settingsPath_, record);
   values_.WindowTop = record.WindowTop;
   values_.WindowLeft = record.WindowLeft;
@@ -45,6 +61,8 @@ void CalculatorSession::LoadSettings() {
   values_.PaymentFrequency = record.PaymentFrequency;
   values_.MaturityText = record.MaturityText;
   values_.MarketRate = record.MarketRate;
+  values_.Pricing = PricingChoice{record.MarketMethod, record.DayBasis};
+  ShowPricing();
   // A failure is reported, and the refresh still runs, so that boxes, values and results agree.
   if (read.Failure) view_.ShowError(*read.Failure, read.Detail);
 
@@ -77,9 +95,15 @@ void CalculatorSession::SaveSettings() {
   // Where the platform keeps window positions to itself, the stored one stands for the next start.
   const WindowPosition position =
       view_.Position().value_or(WindowPosition{values_.WindowTop, values_.WindowLeft});
-  const SettingsRecord record{
-      position.Top,         position.Left,     values_.ParValue, values_.CouponRate, values_.PaymentFrequency,
-      values_.MaturityText, values_.MarketRate};
+  const SettingsRecord record{position.Top,
+                              position.Left,
+                              values_.ParValue,
+                              values_.CouponRate,
+                              values_.PaymentFrequency,
+                              values_.MaturityText,
+                              values_.MarketRate,
+                              values_.Pricing.Market,
+                              values_.Pricing.DayBasis};
   const SettingsWrite written = WriteSettings(settingsPath_, record);
   if (written.Failure) view_.ShowError(*written.Failure, written.Detail);
 }
@@ -98,15 +122,107 @@ void CalculatorSession::Recalculate() {
   clampRate(values_.CouponRate, Box::CouponRate);
   clampRate(values_.MarketRate, Box::MarketRate);
 
-  const BondResults results =
-      Value(BondInputs{values_.ParValue, values_.CouponRate, values_.PaymentFrequency, values_.MaturityDate,
-                       values_.MarketRate, values_.ValuationDate});
-  values_.CleanPrice = results.CleanPrice;
-  values_.AccruedInterest = results.AccruedInterest;
-  values_.DirtyPrice = results.DirtyPrice;
-  SetBox(Box::CleanPrice, DisplayRounded(results.CleanPrice, 0));
-  SetBox(Box::AccruedInterest, DisplayRounded(results.AccruedInterest, 0));
-  SetBox(Box::DirtyPrice, DisplayRounded(results.DirtyPrice, 0));
+  const BondInputs inputs{values_.ParValue,     values_.CouponRate, values_.PaymentFrequency,
+                          values_.MaturityDate, values_.MarketRate, values_.ValuationDate};
+  estimate_ = Value(inputs);
+  if (values_.Pricing.Market) {
+    ShowMarketResults(inputs);
+    return;
+  }
+  ClearMarketRefusal();
+  marketBasisShown_.reset();
+  ShowResults(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice);
+}
+
+void CalculatorSession::ShowResults(long double clean, long double accrued, long double dirty) {
+  values_.CleanPrice = clean;
+  values_.AccruedInterest = accrued;
+  values_.DirtyPrice = dirty;
+  SetBox(Box::CleanPrice, DisplayRounded(clean, 0));
+  SetBox(Box::AccruedInterest, DisplayRounded(accrued, 0));
+  SetBox(Box::DirtyPrice, DisplayRounded(dirty, 0));
+}
+
+// The market's figures valued as of today. A bond the method refuses marks the box at fault, as an
+// unusable date is marked, and leaves the figures shown, unless they are not this method's: those
+// are cleared rather than shown under its caption.
+void CalculatorSession::ShowMarketResults(const BondInputs& inputs) {
+  const MarketBond bond{inputs.ParValue,          inputs.CouponRate,   inputs.PaymentFrequency,
+                        values_.Pricing.DayBasis, inputs.MaturityDate, inputs.ValuationDate};
+  marketRefusal_ = DroppedCoupon(bond);
+  Box refused = Box::PaymentFrequency;
+  std::optional<MarketPrices> prices;
+  if (marketRefusal_.empty()) {
+    const MarketOutcome<MarketPrices> priced = MarketPrice(bond, inputs.MarketRate);
+    prices = priced.Value;
+    if (!prices) {
+      marketRefusal_ = priced.Failure;
+      refused = priced.Failed == MarketInput::Frequency  ? Box::PaymentFrequency
+                : priced.Failed == MarketInput::Maturity ? Box::MaturityDate
+                                                         : Box::MarketRate;
+    }
+  }
+  if (!prices) {
+    MarkMarketRefusal(refused, "Unusable under Market Convention: " + marketRefusal_);
+    if (marketBasisShown_ != values_.Pricing.DayBasis) {
+      marketBasisShown_.reset();
+      for (const Box box : {Box::CleanPrice, Box::AccruedInterest, Box::DirtyPrice}) SetBox(box, "");
+    }
+    return;
+  }
+  ClearMarketRefusal();
+  marketBasisShown_ = values_.Pricing.DayBasis;
+  ShowResults(prices->CleanPrice, prices->AccruedInterest, prices->DirtyPrice);
+}
+
+void CalculatorSession::MarkMarketRefusal(Box box, const std::string& reason) {
+  if (marketRefusedBox_ != box) ClearMarketRefusal();
+  marketRefusedBox_ = box;
+  view_.SetBoxColor(box, BoxColor::Red);
+  view_.SetBoxDescription(box, reason);
+}
+
+void CalculatorSession::ClearMarketRefusal() {
+  if (!marketRefusedBox_) return;
+  view_.SetBoxColor(*marketRefusedBox_, BoxColor::White);
+  view_.SetBoxDescription(*marketRefusedBox_, "");
+  marketRefusedBox_.reset();
+}
+
+void CalculatorSession::MarketMethodChosen(bool market) {
+  values_.Pricing.Market = market;
+  ShowPricing();
+  Recalculate();
+}
+
+void CalculatorSession::DayBasisChosen(int basis) {
+  values_.Pricing.DayBasis = basis;
+  ShowPricing();
+  Recalculate();
+}
+
+void CalculatorSession::ShowPricing() {
+  const PricingChoice& pricing = values_.Pricing;
+  view_.ShowPricing(pricing, pricing.Market ? "Market, " + std::string(DayBasisNames[pricing.DayBasis]) : "");
+}
+
+std::string CalculatorSession::ResultHoverText(Box box) const {
+  const auto pick = [box](long double clean, long double accrued, long double dirty) {
+    return box == Box::CleanPrice ? clean : box == Box::AccruedInterest ? accrued : dirty;
+  };
+  const long double shown = pick(values_.CleanPrice, values_.AccruedInterest, values_.DirtyPrice);
+  if (!values_.Pricing.Market) return FormatFixed(shown, 2);
+  const std::string estimate =
+      FormatFixed(pick(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice), 2);
+  if (!marketBasisShown_ || !marketRefusal_.empty()) {
+    return "no market figure: " + marketRefusal_ + " · estimate " + GroupThousands(estimate);
+  }
+  const std::string market = FormatFixed(shown, 2);
+  // The difference of the two figures as shown, so that it is what the eye subtracts.
+  const long double difference = ParseReal(market).Value - ParseReal(estimate).Value;
+  const std::string sign = difference > 0 ? "+" : "";
+  return "market " + GroupThousands(market) + " · estimate " + GroupThousands(estimate) + " · difference " +
+         sign + GroupThousands(FormatFixed(difference, 2));
 }
 
 void CalculatorSession::ParValueChanged() {
@@ -183,6 +299,7 @@ void CalculatorSession::MaturityDateChanged() {
     MarkDateUnusable("Unusable date: it lies before today");
     return;
   }
+  if (marketRefusedBox_ == Box::MaturityDate) marketRefusedBox_.reset();
   view_.SetBoxColor(Box::MaturityDate, BoxColor::White);
   view_.SetBoxDescription(Box::MaturityDate, "");
   values_.MaturityDate = date;
@@ -192,6 +309,7 @@ void CalculatorSession::MaturityDateChanged() {
 
 // Red for the eye, and said in words for a screen reader.
 void CalculatorSession::MarkDateUnusable(const std::string& reason) {
+  if (marketRefusedBox_ == Box::MaturityDate) marketRefusedBox_.reset();
   view_.SetBoxColor(Box::MaturityDate, BoxColor::Red);
   view_.SetBoxDescription(Box::MaturityDate, reason);
 }

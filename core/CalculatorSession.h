@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "DateText.h"
+#include "Valuation.h"
 #include "View.h"
 
 namespace parvion {
@@ -16,8 +18,9 @@ struct SessionValues {
   std::string MaturityText = "8/1/2015";  // what the settings file stores
   double MaturityDate = 0;                // the maturity date in force
   long double MarketRate = 4.68L;
-  double ValuationDate = 0;  // today, fixed for the whole run
-  long double CleanPrice = 0;
+  double ValuationDate = 0;    // today, fixed for the whole run
+  PricingChoice Pricing;       // the estimate unless the user chose the market's method
+  long double CleanPrice = 0;  // the method in force's, as the result boxes show them
   long double AccruedInterest = 0;
   long double DirtyPrice = 0;
   std::int32_t WindowTop = 10;
@@ -45,6 +48,13 @@ class CalculatorSession {
   void BoxChanged(Box box);
   // Also when the desktop session asks the program to save without closing.
   void SaveSettings();
+  // The Method menu's items: each recalculates at once.
+  void MarketMethodChosen(bool market);
+  void DayBasisChosen(int basis);
+
+  // A result box's hover text: its figure to the cent; under the market's method beside the
+  // estimate's figure and the difference, or why the market's method gives none.
+  std::string ResultHoverText(Box box) const;
 
   const SessionValues& Values() const { return values_; }
 
@@ -55,11 +65,20 @@ class CalculatorSession {
   void Recalculate();
   void RealChange(Box box, long double& value, const char* warning);
   void MarkDateUnusable(const std::string& reason);
+  void ShowResults(long double clean, long double accrued, long double dirty);
+  void ShowMarketResults(const BondInputs& inputs);
+  void MarkMarketRefusal(Box box, const std::string& reason);
+  void ClearMarketRefusal();
+  void ShowPricing();
 
   View& view_;
   std::string settingsPath_;
   const Clock& clock_;
   SessionValues values_;
+  BondResults estimate_{};               // at the inputs in force, for the market's figures' side by side
+  std::string marketRefusal_;            // why the market's method gives no figures, or empty
+  std::optional<Box> marketRefusedBox_;  // the box marked red for it
+  std::optional<int> marketBasisShown_;  // the basis of the market's figures the result boxes show
 };
 
 }  // namespace parvion

@@ -114,20 +114,16 @@ long double LastTime(const PaymentPlan& plan) {
 
 // Why a yield in percent gives the bond no price, or nothing when it gives one: the discount
 // factor must stay finite and positive. With one payment left it is 1 / (1 + t × r) for the
-// periods t to it, and on European 30/360 t can fall below 0, which bounds the yield from above.
+// periods t to it, which every rate gives when the payment is due at once (t = 0).
 std::string NoPriceAt(const PaymentPlan& plan, int periodsPerYear, long double yieldPercent) {
   const long double perYear = 100.0L * static_cast<long double>(periodsPerYear);
   const long double toNext = plan.FirstTime;
-  if (plan.Payments > 1 || toNext > 0) {
-    const long double lowest = plan.Payments > 1 ? -perYear : -perYear / toNext;
-    if (yieldPercent > lowest) return {};
-    return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be above " +
-           FormatDisplay(lowest);
-  }
-  const long double highest = toNext < 0 ? -perYear / toNext : std::numeric_limits<long double>::infinity();
-  if (yieldPercent < highest) return {};
-  return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be below " +
-         FormatDisplay(highest);
+  const long double lowest = plan.Payments > 1 ? -perYear
+                             : toNext > 0      ? -perYear / toNext
+                                               : -std::numeric_limits<long double>::infinity();
+  if (yieldPercent > lowest) return {};
+  return "a market rate of " + FormatDisplay(yieldPercent) + " gives no price: the rate must be above " +
+         FormatDisplay(lowest);
 }
 
 // The dirty price per 100 of par at a per-period rate: every payment discounted for its time in
@@ -483,10 +479,12 @@ MarketOutcome<CouponDays> FindCouponDays(const MarketBond& bond) {
   switch (basis) {
     case DayBasis::UsThirty360:
     case DayBasis::EuropeanThirty360:
-      // 30/360 counts from the previous coupon date and keeps the period whole: DSC = E - A.
+      // 30/360 counts from the previous coupon date and keeps the period whole: DSC = E - A. From
+      // the last of February the days accrued can count more than the period (European 30/360 to
+      // the 30th of August, 182 of 180): the next coupon is then due at once, never in the past.
       days.E = 360 / perYear;
       days.A = Thirty360Days(previous, valued, basis);
-      days.DSC = days.E - days.A;
+      days.DSC = std::fmax(days.E - days.A, 0.0L);
       break;
     case DayBasis::ActualActual:
       days.E = days.NextCoupon - days.PreviousCoupon;
@@ -568,6 +566,11 @@ MarketOutcome<long double> MarketYield(const MarketBond& bond, PriceKind kind, l
     return Refusal<long double>(MarketInput::Quote, "no market rate was found for " + FormatDisplay(price));
   }
   return Given(*yield);
+}
+
+std::string DroppedCoupon(const MarketBond& bond) {
+  if (bond.Frequency != 0 || !(bond.CouponRate > 0)) return {};
+  return "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12";
 }
 
 }  // namespace parvion

@@ -101,4 +101,9 @@ constexpr long double YieldTolerance = 1e-10L;
 // Every dirty price above 0 has one; a price the yield cannot change is refused.
 MarketOutcome<long double> MarketYield(const MarketBond& bond, PriceKind kind, long double price);
 
+// Why a bond would lose its coupon: frequency 0, which the functions above price as a zero-coupon
+// bond, with a coupon rate above 0. Empty for any other bond. Whoever takes a bond from a user
+// refuses it with this reason rather than price it without its coupon.
+std::string DroppedCoupon(const MarketBond& bond);
+
 }  // namespace parvion

@@ -52,6 +52,15 @@ constexpr std::string_view ToString(Box box) {
   return "?";
 }
 
+// How the results are priced: the calculator's estimate, or the market's convention on a day-count
+// basis, numbered as parvion-price --basis numbers them.
+struct PricingChoice {
+  bool Market = false;
+  int DayBasis = 1;  // actual/actual
+};
+inline constexpr std::string_view DayBasisNames[] = {"US 30/360", "Actual/Actual", "Actual/360", "Actual/365",
+                                                     "European 30/360"};
+
 // What the calculator session needs of its window.
 class View {
  public:
@@ -62,6 +71,9 @@ class View {
   virtual void SetBoxColor(Box box, BoxColor color) = 0;
   // What assistive technology says about a box beyond its name and text; empty for nothing.
   virtual void SetBoxDescription(Box box, const std::string& description) = 0;
+  // The method in force: the menu's checked items, and the caption that names the method where the
+  // results are (empty for the estimate, whose window shows none).
+  virtual void ShowPricing(const PricingChoice& pricing, const std::string& caption) = 0;
   virtual void ShowWarning(const std::string& message) = 0;  // modal "Warning" box; returns when dismissed
   virtual void Beep() = 0;
   // The application's error display: the message, and which file and step failed (may be empty).

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "NumberText.h"
@@ -45,6 +46,38 @@ PlainField ReadPlainly(std::string_view file, std::size_t& pos, int index) {
   return {text, pos - start};
 }
 
+// The method after line 7's number, found plainly: the rest of that line, then line 8; nothing, or
+// blanks, is the estimate. False when the line is none the reader takes.
+bool ReadMethodPlainly(std::string_view file, std::size_t pos, bool& market, std::int32_t& basis) {
+  market = false;
+  const std::size_t lineFeed = file.find('\n', pos);
+  if (lineFeed == std::string_view::npos) return true;
+  const std::string_view rest = file.substr(lineFeed + 1);
+  const std::string_view bytes = rest.substr(0, SettingsFieldLimit);
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  std::size_t start = 0;
+  while (start < bytes.size() && blank(bytes[start])) ++start;
+  if (start == bytes.size()) return true;
+  std::size_t end = start;
+  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+  if (end == bytes.size() && rest.size() > SettingsFieldLimit) return false;
+  std::vector<std::string_view> words;
+  for (std::size_t at = start; at < end;) {
+    std::size_t wordEnd = at;
+    while (wordEnd < end && !blank(bytes[wordEnd])) ++wordEnd;
+    words.push_back(bytes.substr(at, wordEnd - at));
+    at = wordEnd;
+    while (at < end && blank(bytes[at])) ++at;
+  }
+  if (words.size() == 1 && words[0] == "estimate") return true;
+  if (words.size() != 2 || words[0] != "market" || words[1].size() > 32) return false;
+  const IntegerParse parsed = ParseInteger(words[1]);
+  if (parsed.ErrorPos != 0 || parsed.Value < 0 || parsed.Value > 4) return false;
+  market = true;
+  basis = parsed.Value;
+  return true;
+}
+
 // Every field read holds exactly what the file says; a field is refused only when its token is
 // no number, longer than its limit, or its line runs past the field's bytes.
 void CheckAgainstTheFile(std::string_view file, const SettingsRead& read, const SettingsRecord& record) {
@@ -79,7 +112,13 @@ void CheckAgainstTheFile(std::string_view file, const SettingsRead& read, const 
       FUZZ_CHECK(value == (field.text.empty() ? 0 : asReal.Value));
     }
   }
-  FUZZ_CHECK(read.FieldsRead == SettingsFieldCount && !read.Failure);
+  FUZZ_CHECK(read.FieldsRead == SettingsFieldCount);
+  bool market = false;
+  std::int32_t basis = 0;
+  const bool methodReadable = ReadMethodPlainly(file, pos, market, basis);
+  FUZZ_CHECK(read.Failure.has_value() == !methodReadable);
+  FUZZ_CHECK(record.MarketMethod == market);
+  if (market) FUZZ_CHECK(record.DayBasis == basis);
 }
 
 // The input read as the values a session could hold: numbers as the boxes read typed text.
@@ -97,6 +136,9 @@ class RecordSource {
     record.MaturityText = Text(Bytes(2) % (MaturityTextLength + 1));
     std::erase_if(record.MaturityText, [](char c) { return c == '\r' || c == '\n'; });
     record.MarketRate = ParseReal(Text(Byte() % 48)).Value;
+    const unsigned method = Byte() % 6;  // the estimate, or the market's on one of the five bases
+    record.MarketMethod = method != 0;
+    if (record.MarketMethod) record.DayBasis = static_cast<std::int32_t>(method - 1);
     return record;
   }
 
@@ -159,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(FormatFileReal(stored.ParValue) == FormatFileReal(record.ParValue));
   FUZZ_CHECK(FormatFileReal(stored.CouponRate) == FormatFileReal(record.CouponRate));
   FUZZ_CHECK(FormatFileReal(stored.MarketRate) == FormatFileReal(record.MarketRate));
+  FUZZ_CHECK(stored.MarketMethod == record.MarketMethod);
+  if (record.MarketMethod) FUZZ_CHECK(stored.DayBasis == record.DayBasis);
   // Saved again, what was read is the same file byte for byte, and a clean file is never copied.
   FUZZ_CHECK(!WriteSettings(path, stored).Failure);
   FUZZ_CHECK(Contents(path) == saved);

@@ -44,12 +44,47 @@ bool ReadNumber(std::string_view token, std::size_t maxLength, Parsed (*parse)(s
   return true;
 }
 
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
 std::string Contents(const SettingsRecord& record) {
   const std::string eol = "\r\n";
-  return FormatInteger(record.WindowTop) + eol + FormatInteger(record.WindowLeft) + eol +
-         FormatFileReal(record.ParValue) + eol + FormatFileReal(record.CouponRate) + eol +
-         FormatInteger(record.PaymentFrequency) + eol + record.MaturityText + eol +
-         FormatFileReal(record.MarketRate) + eol;
+  std::string contents = FormatInteger(record.WindowTop) + eol + FormatInteger(record.WindowLeft) + eol +
+                         FormatFileReal(record.ParValue) + eol + FormatFileReal(record.CouponRate) + eol +
+                         FormatInteger(record.PaymentFrequency) + eol + record.MaturityText + eol +
+                         FormatFileReal(record.MarketRate) + eol;
+  if (record.MarketMethod) contents += "market " + FormatInteger(record.DayBasis) + eol;
+  return contents;
+}
+
+// The method from what follows line 7's number: the rest of that line, then line 8, "estimate" or
+// "market N" with a basis N from 0 to 4. No line 8, or only blanks, is the estimate; so is a line
+// that cannot be read, which fails.
+bool ReadMethodLine(std::string_view afterRate, SettingsRecord& record) {
+  record.MarketMethod = false;
+  const std::size_t lineFeed = afterRate.find('\n');
+  if (lineFeed == std::string_view::npos) return true;
+  const std::string_view rest = afterRate.substr(lineFeed + 1);
+  const std::string_view bytes = rest.substr(0, SettingsFieldLimit);
+  const auto start =
+      static_cast<std::size_t>(std::find_if_not(bytes.begin(), bytes.end(), IsBlank) - bytes.begin());
+  // Blank to the end of its bytes (a file padded with zero bytes) is no method line either.
+  if (start == bytes.size()) return true;
+  const bool cut = rest.size() > SettingsFieldLimit;
+  const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+  if (end == bytes.size() && cut) return false;
+  std::string_view line = bytes.substr(start, end - start);
+  while (IsBlank(line.back())) line.remove_suffix(1);
+  if (line == "estimate") return true;
+  constexpr std::string_view market = "market";
+  if (!line.starts_with(market) || line.size() == market.size() || !IsBlank(line[market.size()]))
+    return false;
+  line.remove_prefix(market.size());
+  while (IsBlank(line.front())) line.remove_prefix(1);
+  const IntegerParse basis = ParseInteger(line);
+  if (line.size() > 32 || basis.ErrorPos != 0 || basis.Value < 0 || basis.Value > 4) return false;
+  record.MarketMethod = true;
+  record.DayBasis = basis.Value;
+  return true;
 }
 
 // The old file is judged as a load would read it; one that cannot even be read, or that was cut
@@ -110,9 +145,9 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
       &record.WindowTop, &record.WindowLeft, nullptr, nullptr, &record.PaymentFrequency, nullptr, nullptr};
   long double* const reals[] = {nullptr, nullptr, &record.ParValue,  &record.CouponRate,
                                 nullptr, nullptr, &record.MarketRate};
-  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   const std::string_view whole = contents;
   SettingsRead result;
+  std::string_view afterRate;
   for (int field = 0; field < SettingsFieldCount; ++field) {
     // A field is looked for within its own bytes: running into their end, not the file's, fails it.
     const std::string_view bytes = contents.substr(0, SettingsFieldLimit);
@@ -125,16 +160,17 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
       if (read) record.MaturityText = bytes.substr(0, end);
     } else {  // a number: a token, after any blank lines
       const auto start =
-          static_cast<std::size_t>(std::find_if_not(bytes.begin(), bytes.end(), isBlank) - bytes.begin());
+          static_cast<std::size_t>(std::find_if_not(bytes.begin(), bytes.end(), IsBlank) - bytes.begin());
       end =
-          static_cast<std::size_t>(std::find_if(bytes.begin() + start, bytes.end(), isBlank) - bytes.begin());
+          static_cast<std::size_t>(std::find_if(bytes.begin() + start, bytes.end(), IsBlank) - bytes.begin());
       const std::string_view token = bytes.substr(start, end - start);
       result.CutShort = token.empty() && !whole.empty();  // no token: the contents have ended
       read = (end < bytes.size() || !cut) &&
              (integers[field] != nullptr ? ReadNumber(token, 32, ParseInteger, *integers[field])
                                          : ReadNumber(token, 64, ParseReal, *reals[field]));
     }
-    // The rest of the line is skipped; nothing after the last field is looked at.
+    if (read && field + 1 == SettingsFieldCount) afterRate = contents.substr(end);
+    // The rest of the line is skipped; what follows the last field is the method's.
     if (read && field + 1 < SettingsFieldCount) {
       const std::size_t lineFeed = bytes.find('\n', end);
       read = lineFeed != std::string_view::npos || !cut;
@@ -146,6 +182,8 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
     }
     ++result.FieldsRead;
   }
+  if (result.FieldsRead == SettingsFieldCount && !ReadMethodLine(afterRate, record))
+    result.Failure = InvalidNumericInput;
   return result;
 }
 
@@ -156,7 +194,9 @@ SettingsRead ReadSettings(const std::string& path, SettingsRecord& record) {
   }
   if (!start) return {};
   SettingsRead read = ParseSettings(*start, record);
-  if (read.Failure) {
+  if (read.Failure && read.FieldsRead == SettingsFieldCount) {
+    read.Detail = "Reading " + path + ": line 8, the method, cannot be read";
+  } else if (read.Failure) {
     read.Detail = "Reading " + path + ": value " + std::to_string(read.FieldsRead + 1) + " of " +
                   std::to_string(SettingsFieldCount) + " cannot be read";
   }

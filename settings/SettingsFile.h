@@ -9,7 +9,7 @@
 
 namespace parvion {
 
-// The seven lines of the settings file, in file order.
+// The seven lines of the settings file, in file order, then the method of an eighth line.
 struct SettingsRecord {
   std::int32_t WindowTop = 0;
   std::int32_t WindowLeft = 0;
@@ -18,14 +18,18 @@ struct SettingsRecord {
   std::int32_t PaymentFrequency = 0;
   std::string MaturityText;
   long double MarketRate = 0;
+  // Line 8, "market N" with the day-count basis N (0 to 4); the estimate writes no line 8, so its
+  // file is the seven lines every earlier build writes and reads, and a file without one reads as it.
+  bool MarketMethod = false;
+  std::int32_t DayBasis = 1;
 };
 
-constexpr int SettingsFieldCount = 7;
+constexpr int SettingsFieldCount = 7;  // the fields FieldsRead counts; the method's line comes after
 
 // A field, with the blank lines before it and the rest of its line, fits in this many bytes; a
 // longer one is damage. Only the start of a file is ever read, however long the file.
 constexpr std::size_t SettingsFieldLimit = 4096;
-constexpr std::size_t SettingsReadLimit = SettingsFieldCount * SettingsFieldLimit + 1;
+constexpr std::size_t SettingsReadLimit = (SettingsFieldCount + 1) * SettingsFieldLimit + 1;
 
 // A failure's Detail names the file and the step that failed, for the user to act on.
 struct SettingsRead {
@@ -58,7 +62,9 @@ std::string SettingsPathFor(const std::string& executablePath);
 void IgnoreFileSizeSignal();
 
 // Puts the fields from the start of a file's contents into record, in file order, up to the first
-// that fails; the fields after it keep what record held. Nothing beyond SettingsReadLimit bytes matters.
+// that fails; the fields after it keep what record held. Once the seven are read, a method line that
+// cannot be read is a failure with all seven counted, and the record holds the estimate. Nothing
+// beyond SettingsReadLimit bytes matters.
 SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record);
 
 // A missing file reads no fields and is no failure. Only a regular file is read.

@@ -109,8 +109,8 @@ QString HelpWindow::Text() {
       "WEMLO GRAPHICS EMAIL:",
       "    " + QString(SupportEmail),
       "",
-      "",
-      "",
+      "METHOD MENU: Calculator's Estimate (the default, as above), or",
+      "  Market Convention: as markets price, on the Day Count chosen.",
   };
   return lines.join('\n');
 }

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include <QAccessible>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -19,7 +20,6 @@
 #include <algorithm>
 
 #include "AltLetterFilter.h"
-#include "FixedText.h"
 #include "HomePage.h"
 #include "MenuBarStyle.h"
 #include "NumberText.h"
@@ -174,6 +174,30 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   fileMenu_->setObjectName("fileMenu");
   exitAction_ = fileMenu_->addAction("E&xit");
   exitAction_->setObjectName("exitAction");
+  // Between File and Help: the method and, under the market's, its day-count basis, as radio items.
+  methodMenu_ = menuBar()->addMenu("&Method");
+  methodMenu_->setObjectName("methodMenu");
+  auto* methods = new QActionGroup(methodMenu_);
+  estimateAction_ = methods->addAction("Calculator's &Estimate");
+  estimateAction_->setObjectName("estimateAction");
+  marketAction_ = methods->addAction("&Market Convention");
+  marketAction_->setObjectName("marketAction");
+  methodMenu_->addActions(methods->actions());
+  dayCountMenu_ = methodMenu_->addMenu("&Day Count");
+  dayCountMenu_->setObjectName("dayCountMenu");
+  auto* bases = new QActionGroup(dayCountMenu_);
+  for (std::size_t basis = 0; basis < dayBasisActions_.size(); ++basis) {
+    QAction* action = bases->addAction(
+        QString("&%1  %2").arg(basis).arg(QString::fromLatin1(parvion::DayBasisNames[basis])));
+    action->setObjectName(QString("dayBasis%1Action").arg(basis));
+    connect(action, &QAction::triggered, this,
+            [this, basis] { session_.DayBasisChosen(static_cast<int>(basis)); });
+    dayBasisActions_[basis] = action;
+  }
+  dayCountMenu_->addActions(bases->actions());
+  for (QAction* action : methods->actions() + bases->actions()) action->setCheckable(true);
+  connect(estimateAction_, &QAction::triggered, this, [this] { session_.MarketMethodChosen(false); });
+  connect(marketAction_, &QAction::triggered, this, [this] { session_.MarketMethodChosen(true); });
   helpAction_ = menuBar()->addAction("&Help");
   helpAction_->setObjectName("helpAction");
   homePageAction_ = menuBar()->addAction("&Wemlo Home Page");
@@ -211,6 +235,19 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
     result->installEventFilter(this);
     edits_[Index(design.box)] = result;
   }
+
+  // Beneath the results it names; shown under the market's method only, so that the estimate's
+  // window is as it always was. A label, so a screen reader reads it with the panel.
+  methodCaption_ = new QLabel(resultsPanel_);
+  methodCaption_->setObjectName("methodCaption");
+  methodCaption_->setGeometry(16, 119, 250, 15);
+  QFont captionFont = ArialBold(12);
+  captionFont.setBold(false);
+  methodCaption_->setFont(captionFont);
+  methodCaption_->setTextFormat(Qt::PlainText);
+  // Black on the panel's grey: its designed navy is too faint at this size.
+  SetColor(methodCaption_, QPalette::WindowText, Qt::black);
+  methodCaption_->hide();
 
   for (std::size_t i = 1; i < std::size(TabOrder); ++i)
     setTabOrder(BoxEdit(TabOrder[i - 1]), BoxEdit(TabOrder[i]));
@@ -259,6 +296,14 @@ void MainWindow::SetBoxDescription(Box box, const std::string& description) {
   const QString text = QString::fromStdString(description);
   // Each change is announced: only a new description is set.
   if (edit->accessibleDescription() != text) edit->setAccessibleDescription(text);
+}
+
+void MainWindow::ShowPricing(const parvion::PricingChoice& pricing, const std::string& caption) {
+  (pricing.Market ? marketAction_ : estimateAction_)->setChecked(true);
+  dayBasisActions_[static_cast<std::size_t>(pricing.DayBasis)]->setChecked(true);
+  dayCountMenu_->setEnabled(pricing.Market);
+  methodCaption_->setText(QString::fromStdString(caption));
+  methodCaption_->setVisible(!caption.empty());
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
@@ -346,12 +391,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Each result box tells its result to the cent, from the session's unrounded figure.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QMainWindow::eventFilter(watched, event);
-  const parvion::SessionValues& values = session_.Values();
-  long double result = values.DirtyPrice;
-  if (watched == BoxEdit(Box::CleanPrice)) result = values.CleanPrice;
-  if (watched == BoxEdit(Box::AccruedInterest)) result = values.AccruedInterest;
+  Box result = Box::DirtyPrice;
+  if (watched == BoxEdit(Box::CleanPrice)) result = Box::CleanPrice;
+  if (watched == BoxEdit(Box::AccruedInterest)) result = Box::AccruedInterest;
   QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                     QString::fromStdString(parvion::FormatFixed(result, 2)), static_cast<QWidget*>(watched));
+                     QString::fromStdString(session_.ResultHoverText(result)),
+                     static_cast<QWidget*>(watched));
   return true;
 }
 

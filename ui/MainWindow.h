@@ -33,6 +33,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   void SelectAllText(parvion::Box box) override;
   void SetBoxColor(parvion::Box box, parvion::BoxColor color) override;
   void SetBoxDescription(parvion::Box box, const std::string& description) override;
+  void ShowPricing(const parvion::PricingChoice& pricing, const std::string& caption) override;
   void ShowWarning(const std::string& message) override;
   void Beep() override;
   void ShowError(const std::string& message, const std::string& detail) override;
@@ -67,6 +68,12 @@ class MainWindow : public QMainWindow, public parvion::View {
   std::array<QLineEdit*, parvion::BoxCount> edits_{};  // in the order of parvion::Box
   QMenu* fileMenu_;
   QAction* exitAction_;
+  QMenu* methodMenu_;
+  QAction* estimateAction_;
+  QAction* marketAction_;
+  QMenu* dayCountMenu_;
+  std::array<QAction*, std::size(parvion::DayBasisNames)> dayBasisActions_{};  // numbered as the bases
+  QLabel* methodCaption_;
   QAction* helpAction_;
   QAction* homePageAction_;
 

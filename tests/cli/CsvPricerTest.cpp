@@ -432,12 +432,12 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{
             "bad_methods_and_bases_are_row_errors",
             {},
-            Methods + "A," + WorkedRow + ",,Market,\nB," + WorkedRow + ",,market,7\nC," + WorkedRow +
+            Methods + "A," + WorkedRow + ",,markets,\nB," + WorkedRow + ",,market,7\nC," + WorkedRow +
                 ",,market,x\nD,1000,5.25,5,8/1/30,4.68,,market,\nE,1000,5.25,2,1/1/25,4.68,,market,\nF," +
                 WorkedRow + ",,market,\n",
             1,
             PricedMethods + "A," + WorkedRow +
-                ",,Market,,,,,method: 'Market' is not a method: estimate or market\nB," + WorkedRow +
+                ",,markets,,,,,method: 'markets' is not a method: estimate or market\nB," + WorkedRow +
                 ",,market,7,,,,\"basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
                 "actual/365, 4 European 30/360\"\nC," +
                 WorkedRow + ",,market,x,,,,basis: 'x' is not a whole number\n" +
@@ -449,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the "
                 "market's method needs a maturity after it\"\nF," +
                 WorkedRow + ",,market,,1027.69,21.83,1049.51,\n",
-            "line 2 (id A): method: 'Market' is not a method: estimate or market\n"
+            "line 2 (id A): method: 'markets' is not a method: estimate or market\n"
             "line 3 (id B): basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
             "actual/365, 4 "
             "European 30/360\n"
@@ -459,6 +459,19 @@ INSTANTIATE_TEST_SUITE_P(
             "method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon bond\n"
             "line 6 (id E): maturity: '1/1/25' is 1/1/2025, the valuation date: the market's method needs a "
             "maturity after it\n"},
+        // A method is read in any case, as the header's names are. Frequency 0 is a zero-coupon
+        // bond, which the market's method would price without the coupon given: refused.
+        CsvCase{"method_in_any_case_and_no_coupon_at_frequency_0",
+                {},
+                Methods + "A," + WorkedRow + ",,MARKET,\nB," + WorkedRow +
+                    ",,Market,\nC,1000,5.25,0,8/1/30,4.68,,market,\nD,1000,5.25,0,8/1/30,4.68,,,\n",
+                1,
+                PricedMethods + "A," + WorkedRow + ",,MARKET,,1027.69,21.83,1049.51,\nB," + WorkedRow +
+                    ",,Market,,1027.69,21.83,1049.51,\nC,1000,5.25,0,8/1/30,4.68,,market,,,,,\"frequency: "
+                    "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12\"\n"
+                    "D,1000,5.25,0,8/1/30,4.68,,,,775.35,0.00,775.35,\n",
+                "line 4 (id C): frequency: frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 "
+                "or 12\n"},
         CsvCase{
             "bad_method_option_is_a_usage_error",
             {"--method", "spreadsheet"},

@@ -312,12 +312,38 @@ INSTANTIATE_TEST_SUITE_P(
                          "--digits", "4"},
                         "2", "2048-01-01", "100", "8"),
                    0, "market 9.0000\nduration 10.9191\nmodified 10.4489\nconvexity 187.5853\n", ""},
-        Invocation{"zero_coupon_in_half_years",
-                   Bond({"--method", "market", "--market", "4", "--as-of", "1/1/25"}, "0", "1/1/30"), 0,
-                   "clean 820.35\naccrued 0.00\ndirty 820.35\n", ""},
-        Invocation{"negative_rate",
-                   Bond({"--method", "market", "--market", "-1", "--as-of", "1/1/25"}, "0", "1/1/30"), 0,
-                   "clean 1051.40\naccrued 0.00\ndirty 1051.40\n", ""},
+        Invocation{
+            "zero_coupon_in_half_years",
+            Bond({"--method", "market", "--market", "4", "--as-of", "1/1/25"}, "0", "1/1/30", "1000", "0"), 0,
+            "clean 820.35\naccrued 0.00\ndirty 820.35\n", ""},
+        Invocation{"method_in_any_case",
+                   Bond({"--method", "MARKET", "--market", "4.68", "--as-of", "1/1/25"}), 0,
+                   "clean 1027.69\naccrued 21.83\ndirty 1049.51\n", ""},
+        // European 30/360 accrues 182 days of a 180-day period from the last of February to the 30th
+        // of August: the last coupon is due at once, so the price is 100 + 3 undiscounted at every
+        // rate (clean 103 - 3 x 182 / 180, the spreadsheet engine's 99.966667), and the durations 0.
+        Invocation{"last_coupon_due_at_once_on_european_30_360",
+                   Bond({"--method", "market", "--basis", "4", "--market", "5", "--as-of", "2030-08-30",
+                         "--risk", "--digits", "6"},
+                        "2", "2030-08-31", "100", "6"),
+                   0,
+                   "clean 99.966667\naccrued 3.033333\ndirty 103.000000\nduration 0.000000\nmodified "
+                   "0.000000\nconvexity 0.000000\n",
+                   ""},
+        Invocation{"last_coupon_due_at_once_at_50_percent",
+                   Bond({"--method", "market", "--basis", "4", "--market", "50", "--as-of", "2030-08-30",
+                         "--digits", "6"},
+                        "2", "2030-08-31", "100", "6"),
+                   0, "clean 99.966667\naccrued 3.033333\ndirty 103.000000\n", ""},
+        Invocation{
+            "last_coupon_due_at_once_tells_no_rate",
+            Bond({"--method", "market", "--basis", "4", "--clean", "99.966667", "--as-of", "2030-08-30"}, "2",
+                 "2030-08-31", "100", "6"),
+            1, "", "--clean: the clean price is 99.9666666666667 at every market rate, so it tells no rate"},
+        Invocation{
+            "negative_rate",
+            Bond({"--method", "market", "--market", "-1", "--as-of", "1/1/25"}, "0", "1/1/30", "1000", "0"),
+            0, "clean 1051.40\naccrued 0.00\ndirty 1051.40\n", ""},
         Invocation{"maturity_a_day_after_valuation",
                    Bond({"--method", "market", "--market", "5", "--as-of", "7/31/30"}, "2", "8/1/30"), 0,
                    "clean 1000.00\naccrued 26.10\ndirty 1026.11\n", ""}),
@@ -333,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "--risk needs --method market: the estimate gives no duration or convexity"},
         Invocation{"basis_with_the_estimate", Bond({"--basis", "0", "--market", "4.68"}), 2, "",
                    "--basis is for --method market"},
-        Invocation{"unknown_method", Bond({"--method", "Market", "--market", "4.68"}), 2, "",
-                   "--method: 'Market' is not a method: estimate or market"},
+        Invocation{"unknown_method", Bond({"--method", "markets", "--market", "4.68"}), 2, "",
+                   "--method: 'markets' is not a method: estimate or market"},
         Invocation{"method_without_a_value", Bond({"--market", "4.68", "--method"}), 2, "",
                    "--method needs a value"},
         Invocation{"risk_with_a_value", Bond({"--method", "market", "--market", "4.68", "--risk=yes"}), 2, "",
@@ -347,6 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"five_coupons_a_year", Bond({"--method", "market", "--market", "4.68"}, "5"), 2, "",
                    "--frequency: 5 coupons a year do not fall a whole number of months apart: the market's "
                    "method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon bond"},
+        Invocation{"coupon_at_frequency_0",
+                   Bond({"--method", "market", "--market", "4", "--as-of", "2025-03-10"}, "0", "2030-08-15",
+                        "100", "5"),
+                   2, "",
+                   "--frequency: frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12"},
         Invocation{"frequency_13_as_under_the_estimate", Bond({"--method", "market", "--market", "4"}, "13"),
                    2, "", "--frequency: '13' is outside 0 to 12"},
         Invocation{
@@ -368,8 +399,10 @@ TEST(PriceCommand, MarketRateRoundTripsOnEveryBasisAndFrequency) {
   for (const char* basis : {"0", "1", "2", "3", "4"}) {
     for (const char* frequency : {"0", "1", "2", "3", "4", "6", "12"}) {
       for (const char* maturity : {"8/1/30", "2/29/28", "1/2/25"}) {
+        // Frequency 0 is a zero-coupon bond, which takes no coupon.
         const std::vector<std::string> bond =
-            Bond({"--method", "market", "--basis", basis, "--digits", "30"}, frequency, maturity);
+            Bond({"--method", "market", "--basis", basis, "--digits", "30"}, frequency, maturity, "1000",
+                 frequency == std::string_view("0") ? "0" : "5.25");
         std::vector<std::string> price = bond;
         price.insert(price.end(), {"--market", "4.68"});
         const Outcome priced = RunWith(price);

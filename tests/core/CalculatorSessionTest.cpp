@@ -14,6 +14,7 @@
 #include "BoxChangeRows.h"
 #include "CalculatorSession.h"
 #include "FixedClock.h"
+#include "FixedText.h"
 #include "MemoryView.h"
 #include "NumberText.h"
 #include "SettingsFile.h"
@@ -333,6 +334,37 @@ TEST_F(SessionTest, SettingsFailuresNameTheFileAndTheStep) {
 }
 
 // Every nested change sees corrected text and sets nothing further that differs.
+// Figures of one method are never shown under the other's caption: where the market's method
+// refuses the bond as it is chosen, the boxes are emptied, and the hover tells why beside the
+// estimate's figure. Once the bond is one it prices, its figures and the side by side show.
+TEST_F(SessionTest, MarketMethodChosenForABondItRefuses) {
+  Store(WorkedExampleFile);
+  Start();
+  Type(Box::PaymentFrequency, "5");
+  ASSERT_EQ(Results(), std::vector<std::string>({"1027", "1", "1028"}));  // the estimate takes 5 a year
+  session_.MarketMethodChosen(true);
+  EXPECT_EQ(view_.caption, "Market, Actual/Actual");
+  EXPECT_EQ(Results(), std::vector<std::string>({"", "", ""}));
+  EXPECT_EQ(view_.colors.at(Box::PaymentFrequency), BoxColor::Red);
+  EXPECT_EQ(session_.ResultHoverText(Box::CleanPrice),
+            "no market figure: 5 coupons a year do not fall a whole number of months apart: the market's "
+            "method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon bond · estimate " +
+                FormatFixed(session_.Values().CleanPrice, 2).insert(1, ","));
+  Type(Box::PaymentFrequency, "2");
+  EXPECT_EQ(view_.colors.at(Box::PaymentFrequency), BoxColor::White);
+  EXPECT_EQ(view_.descriptions.at(Box::PaymentFrequency), "");
+  // parvion-price --method market on the worked bond: 1027.69, 21.83, 1049.51; the estimate's 1027.36.
+  EXPECT_EQ(Results(), std::vector<std::string>({"1028", "22", "1050"}));
+  EXPECT_EQ(session_.ResultHoverText(Box::CleanPrice),
+            "market 1,027.69 · estimate 1,027.36 · difference +0.33");
+  EXPECT_EQ(session_.ResultHoverText(Box::AccruedInterest),
+            "market 21.83 · estimate 22.06 · difference -0.23");
+  session_.MarketMethodChosen(false);
+  EXPECT_EQ(view_.caption, "");
+  EXPECT_EQ(Results(), WorkedExampleResults);
+  EXPECT_EQ(session_.ResultHoverText(Box::CleanPrice), "1027.36");
+}
+
 TEST_F(SessionTest, NestedChangesStayFew) {
   Store(WorkedExampleFile);
   Start();

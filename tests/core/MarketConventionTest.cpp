@@ -756,12 +756,17 @@ TEST(MarketPrice, RefusesYieldsThatGiveNoPrice) {
       {several, std::numeric_limits<long double>::quiet_NaN()},
       {lastPeriod, lastLimit},
       {lastPeriod, lastLimit - 1}};
-  // European 30/360 counts 182 days from the last of February to the 30th of August, so the last
-  // coupon's DSC is -2 of 180: the discount factor 1 / (1 - 2 / 180 × y / 2) holds below 18000 %.
+  // European 30/360 counts 182 days from the last of February to the 30th of August, 2 more than
+  // the period: the last coupon is due at once (DSC 0, never -2), and every rate gives its price,
+  // the coupon and par undiscounted: 100 + 2.5 dirty, 100 + 2.5 - 2.5 × 182 / 180 clean.
   const MarketBond pastTheEnd{100, 5, 2, 4, D(2031y / 8 / 31), D(2031y / 8 / 30)};
-  EXPECT_EQ(FindCouponDays(pastTheEnd).Value.value().DSC, -2);
-  EXPECT_FALSE(MarketPrice(pastTheEnd, 18000).Value);
-  EXPECT_TRUE(MarketPrice(pastTheEnd, 17999).Value);
+  EXPECT_EQ(FindCouponDays(pastTheEnd).Value.value().DSC, 0);
+  for (const long double yield : {-1000.0L, 0.0L, 50.0L, 18000.0L}) {
+    const MarketPrices prices = MarketPrice(pastTheEnd, yield).Value.value();
+    EXPECT_NEAR(static_cast<double>(prices.DirtyPrice), 102.5, 1e-12) << static_cast<double>(yield);
+    EXPECT_NEAR(static_cast<double>(prices.CleanPrice), 102.5 - 2.5 * 182 / 180, 1e-12)
+        << static_cast<double>(yield);
+  }
   for (const auto& [bond, yield] : refused) {
     const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
     EXPECT_FALSE(prices.Value) << bond << ", yield " << static_cast<double>(yield);

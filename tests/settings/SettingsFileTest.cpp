@@ -160,8 +160,75 @@ INSTANTIATE_TEST_SUITE_P(
                  4, "Invalid numeric input", Defaults},
         ReadCase{"blank_lines_before_a_number_too_many", std::string(4096, '\n') + "10\r\n", 0,
                  "Invalid numeric input", Defaults},
-        ReadCase{"last_number_ends_the_reading", DefaultFile + std::string(1 << 20, 'z'), 7, nullptr,
-                 Defaults}),
+        ReadCase{"last_line_ends_the_reading", DefaultFile + "market 1\r\n" + std::string(1 << 20, 'z'), 7,
+                 nullptr, Defaults}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Line 8 holds the method: written only for the market's, so that the estimate's file is the seven
+// lines every earlier build reads (and they read no further than line 7).
+TEST_F(SettingsFileTest, MarketMethodIsAnEighthLine) {
+  SettingsRecord record = Defaults;
+  record.MarketMethod = true;
+  record.DayBasis = 4;
+  ASSERT_FALSE(WriteSettings(path_, record).Failure);
+  EXPECT_EQ(Get(), DefaultFile + "market 4\r\n");
+  SettingsRecord stored;
+  const SettingsRead read = ReadSettings(path_, stored);
+  EXPECT_FALSE(read.Failure) << *read.Failure;
+  EXPECT_EQ(read.FieldsRead, 7);
+  EXPECT_TRUE(stored.MarketMethod);
+  EXPECT_EQ(stored.DayBasis, 4);
+}
+
+struct MethodLineCase {
+  const char* name;
+  std::string afterLine7;
+  bool readable;
+  bool market;
+  int basis;  // when market
+};
+void PrintTo(const MethodLineCase& row, std::ostream* out) { *out << row.name; }
+
+class MethodLineTest : public SettingsFileTest, public testing::WithParamInterface<MethodLineCase> {};
+
+// A file of seven lines reads as the estimate; a line 8 that cannot be read is a failure, with all
+// seven fields read, and the estimate too.
+TEST_P(MethodLineTest, ReadsTheMethodOrTheEstimate) {
+  const MethodLineCase& c = GetParam();
+  Put(DefaultFile + c.afterLine7);
+  SettingsRecord stored;
+  stored.MarketMethod = !c.market;  // what the reader must replace
+  const SettingsRead read = ReadSettings(path_, stored);
+  EXPECT_EQ(read.FieldsRead, 7);
+  if (c.readable) {
+    EXPECT_FALSE(read.Failure) << *read.Failure;
+  } else {
+    ASSERT_TRUE(read.Failure);
+    EXPECT_EQ(*read.Failure, "Invalid numeric input");
+    EXPECT_EQ(read.Detail, "Reading " + path_ + ": line 8, the method, cannot be read");
+  }
+  EXPECT_EQ(stored.MarketMethod, c.market);
+  if (c.market) {
+    EXPECT_EQ(stored.DayBasis, c.basis);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MethodLineTest,
+    testing::Values(MethodLineCase{"seven_lines_are_the_estimate", "", true, false, 0},
+                    MethodLineCase{"market_on_each_basis_0", "market 0\r\n", true, true, 0},
+                    MethodLineCase{"market_on_basis_3_unix_line_end", "market 3\n", true, true, 3},
+                    MethodLineCase{"market_without_a_line_end", "market 2", true, true, 2},
+                    MethodLineCase{"blank_lines_before_it", "\r\n\r\n market  1 \r\n", true, true, 1},
+                    MethodLineCase{"estimate_named", "estimate\r\n", true, false, 0},
+                    MethodLineCase{"blank_lines_only", "\r\n  \r\n", true, false, 0},
+                    MethodLineCase{"zero_bytes_only", std::string(8192, '\0'), true, false, 0},
+                    MethodLineCase{"basis_5", "market 5\r\n", false, false, 0},
+                    MethodLineCase{"basis_missing", "market\r\n", false, false, 0},
+                    MethodLineCase{"basis_not_a_number", "market x\r\n", false, false, 0},
+                    MethodLineCase{"words_after_the_basis", "market 1 2\r\n", false, false, 0},
+                    MethodLineCase{"upper_case", "MARKET 1\r\n", false, false, 0},
+                    MethodLineCase{"line_past_its_4096_bytes", std::string(5000, 'm'), false, false, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFile) {

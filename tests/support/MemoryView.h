@@ -19,6 +19,10 @@ class MemoryView : public View {
   void SetBoxDescription(Box box, const std::string& description) override {
     descriptions[box] = description;
   }
+  void ShowPricing(const PricingChoice& shown, const std::string& shownCaption) override {
+    pricing = shown;
+    caption = shownCaption;
+  }
   void ShowWarning(const std::string&) override {}
   void Beep() override {}
   void ShowError(const std::string&, const std::string&) override {}
@@ -35,6 +39,8 @@ class MemoryView : public View {
                                       {Box::AccruedInterest, "89"}, {Box::DirtyPrice, "8,799"}};
   std::map<Box, BoxColor> colors;
   std::map<Box, std::string> descriptions;
+  PricingChoice pricing;
+  std::string caption;
   int top = 194;  // the designed position
   int left = -13;
   bool positionKnown = true;  // false: a platform that keeps window positions to itself

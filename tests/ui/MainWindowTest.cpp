@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -92,6 +94,43 @@ class MainWindowTest : public QObject {
     edit->selectAll();
     QTest::keyClicks(edit, keys);
   }
+  // parvion-price on the window's day (the fixed clock's 1 January 2025): its lines' figures.
+  QStringList PricedByTheTool(std::vector<std::string> args) const {
+    args.insert(args.begin(), "parvion-price");
+    args.insert(args.end(), {"--as-of", "1/1/2025"});
+    std::vector<const char*> argv(args.size());
+    std::transform(args.begin(), args.end(), argv.begin(),
+                   [](const std::string& arg) { return arg.c_str(); });
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    if (parvion::RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, clock_) != 0) {
+      return {QString::fromStdString(err.str())};
+    }
+    return QString::fromStdString(out.str())
+        .split('\n', Qt::SkipEmptyParts)
+        .replaceInStrings(QRegularExpression("^[a-z]+ "), "");
+  }
+  QStringList HoverTexts() const {
+    QStringList texts;
+    for (const char* name : {"cleanPriceEdit", "accruedInterestEdit", "dirtyPriceEdit"}) {
+      QLineEdit* box = Box(name);
+      QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(box, &event);
+      texts << QToolTip::text();
+    }
+    return texts;
+  }
+  QAction* Action(const QString& name) const { return window_->findChild<QAction*>(name); }
+  QString MethodCaption() const {
+    auto* caption = window_->findChild<QLabel*>("methodCaption");
+    return caption->isVisibleTo(window_.get()) ? caption->text() : QString();
+  }
+  void ChooseMarket(int basis) const {
+    Action("marketAction")->trigger();
+    Action(QString("dayBasis%1Action").arg(basis))->trigger();
+  }
+
   // The user pastes over the box's text in one go.
   void PasteOver(const char* name, const QString& text) const {
     QLineEdit* edit = Box(name);
@@ -304,9 +343,10 @@ class MainWindowTest : public QObject {
       captions << QString(action->text()).remove('&');
       mnemonics << QKeySequence::mnemonic(action->text());
     }
-    QCOMPARE(captions, QStringList({"File", "Help", "Wemlo Home Page", "Exit"}));
-    QCOMPARE(mnemonics, QList<QKeySequence>({QKeySequence("Alt+F"), QKeySequence("Alt+H"),
-                                             QKeySequence("Alt+W"), QKeySequence("Alt+X")}));
+    QCOMPARE(captions, QStringList({"File", "Method", "Help", "Wemlo Home Page", "Exit"}));
+    QCOMPARE(mnemonics,
+             QList<QKeySequence>({QKeySequence("Alt+F"), QKeySequence("Alt+M"), QKeySequence("Alt+H"),
+                                  QKeySequence("Alt+W"), QKeySequence("Alt+X")}));
     QCOMPARE(window_->windowTitle(), QString("Wemlo"));
   }
 
@@ -320,6 +360,7 @@ class MainWindowTest : public QObject {
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
     QMenuBar* menuBar = window_->menuBar();
     QTRY_VERIFY(menuBar->hasFocus());
+    QTest::keyClick(menuBar, Qt::Key_Right);  // File, then Method
     QTest::keyClick(menuBar, Qt::Key_Right);
     QCOMPARE(menuBar->activeAction(), window_->findChild<QAction*>("helpAction"));
 
@@ -436,6 +477,199 @@ class MainWindowTest : public QObject {
                                      .replaceInStrings(QRegularExpression("^[a-z]+ "), "")
                                      .join(' '));
     QCOMPARE(tooltips.front(), clean);
+  }
+
+  // Under the market's method the boxes show parvion-price --method market's figures for the same
+  // bond on the same day, rounded to dollars, and each hover text the figure to the cent beside the
+  // estimate's and the difference of the two.
+  void marketFiguresAreTheTools_data() {
+    QTest::addColumn<QStringList>("inputs");  // par, coupon, frequency, maturity, market rate
+    QTest::addColumn<int>("basis");
+    QTest::newRow("worked bond, actual/actual") << QStringList{"1000", "5.25", "2", "8/1/2030", "4.68"} << 1;
+    QTest::newRow("US 30/360 to a month end") << QStringList{"1000", "6", "2", "8/31/2030", "5"} << 0;
+    QTest::newRow("European 30/360 to a month end") << QStringList{"1000", "6", "2", "8/31/2030", "5"} << 4;
+    QTest::newRow("actual/360 quarterly, leap day")
+        << QStringList{"250000", "3.5", "4", "2/29/2028", "4"} << 2;
+    QTest::newRow("actual/365 monthly") << QStringList{"1000", "7", "12", "1/31/2026", "6"} << 3;
+    QTest::newRow("zero coupon") << QStringList{"1000", "0", "0", "8/1/2035", "4"} << 1;
+    QTest::newRow("last coupon period") << QStringList{"1000", "5", "2", "3/15/2025", "4.68"} << 1;
+  }
+  void marketFiguresAreTheTools() {
+    QFETCH(QStringList, inputs);
+    QFETCH(int, basis);
+    Store(WorkedExampleFile);
+    Open();
+    ChooseMarket(basis);
+    const char* const boxes[] = {"parValueEdit", "couponRateEdit", "paymentFrequencyEdit", "maturityDateEdit",
+                                 "marketRateEdit"};
+    for (int i = 0; i < 5; ++i) TypeOver(boxes[i], inputs[i]);
+    const std::vector<std::string> bond{
+        "--par",       inputs[0].toStdString(), "--coupon",   inputs[1].toStdString(),
+        "--frequency", inputs[2].toStdString(), "--maturity", inputs[3].toStdString(),
+        "--market",    inputs[4].toStdString()};
+    std::vector<std::string> market = bond;
+    market.insert(market.end(), {"--method", "market", "--basis", std::to_string(basis)});
+    std::vector<std::string> dollars = market;
+    dollars.insert(dollars.end(), {"--digits", "0"});
+    QCOMPARE(Results().replaceInStrings(",", ""), PricedByTheTool(dollars));
+    const QStringList cents = PricedByTheTool(market);
+    const QStringList estimate = PricedByTheTool(bond);
+    QStringList expected;
+    for (int i = 0; i < 3; ++i) {
+      const double difference = std::round((cents[i].toDouble() - estimate[i].toDouble()) * 100) / 100;
+      expected << QString("market %1 · estimate %2 · difference %3%4")
+                      .arg(cents[i], estimate[i], difference > 0 ? "+" : "")
+                      .arg(difference == 0 ? 0.0 : difference, 0, 'f', 2);
+    }
+    QCOMPARE(HoverTexts().replaceInStrings(",", ""), expected);
+    QCOMPARE(MethodCaption(), "Market, " + QString::fromLatin1(parvion::DayBasisNames[basis]));
+  }
+
+  // What the market's method cannot price turns the box at fault red and says why; the results stay.
+  // Back to the estimate, the box is white again unless the estimate refuses it too.
+  void marketRefusesWhatItCannotCount_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("redUnderTheEstimate");
+    QTest::newRow("5 a year") << "paymentFrequencyEdit"
+                              << "5"
+                              << "5 coupons a year do not fall a whole number of months apart" << false;
+    QTest::newRow("9 a year") << "paymentFrequencyEdit"
+                              << "9"
+                              << "9 coupons a year do not fall" << false;
+    QTest::newRow("a coupon at frequency 0")
+        << "paymentFrequencyEdit"
+        << "0"
+        << "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, "
+           "6 or 12"
+        << false;
+    QTest::newRow("maturity today") << "maturityDateEdit"
+                                    << "1/1/25"
+                                    << "the maturity date 1/1/2025 is not after the valuation date 1/1/2025"
+                                    << false;
+    QTest::newRow("maturity before today") << "maturityDateEdit"
+                                           << "12/31/24"
+                                           << "Unusable date: it lies before today" << true;
+  }
+  void marketRefusesWhatItCannotCount() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(bool, redUnderTheEstimate);
+    Store(WorkedExampleFile);
+    Open();
+    ChooseMarket(1);
+    const QStringList before = Results();
+    const QStringList hoverBefore = HoverTexts();
+    QLineEdit* edit = Box(box.toLatin1().constData());
+    PasteOver(box.toLatin1().constData(), typed);
+    QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::red));
+    QVERIFY2(edit->accessibleDescription().contains(reason), qPrintable(edit->accessibleDescription()));
+    QCOMPARE(Results(), before);
+    if (!redUnderTheEstimate) {
+      // The hover tells why there is no market figure, beside the estimate's.
+      QVERIFY2(HoverTexts().front().contains(reason), qPrintable(HoverTexts().front()));
+      QVERIFY(HoverTexts() != hoverBefore);
+    }
+    Action("estimateAction")->trigger();
+    QCOMPARE(edit->palette().color(QPalette::Base), QColor(redUnderTheEstimate ? Qt::red : Qt::white));
+    QCOMPARE(edit->accessibleDescription().isEmpty(), !redUnderTheEstimate);
+    QCOMPARE(MethodCaption(), QString());
+  }
+
+  // Alt+M opens the Method menu; a letter chooses each item, and Day Count is open only to the
+  // market's method.
+  void methodMenuFromTheKeyboard() {
+    Store(WorkedExampleFile);
+    Open();
+    QApplication::setActiveWindow(window_.get());
+    QTRY_VERIFY(window_->isActiveWindow());
+    auto* methodMenu = window_->findChild<QMenu*>("methodMenu");
+    auto* dayCountMenu = window_->findChild<QMenu*>("dayCountMenu");
+    QVERIFY(Action("estimateAction")->isChecked());
+    QVERIFY(!dayCountMenu->isEnabled());
+    QCOMPARE(MethodCaption(), QString());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(methodMenu->isVisible());
+    QCOMPARE(Box("parValueEdit")->text(), QString("1000"));  // Alt+M typed nothing
+    QTest::keyClick(methodMenu, Qt::Key_M);
+    QTRY_VERIFY(!methodMenu->isVisible());
+    QVERIFY(Action("marketAction")->isChecked());
+    QVERIFY(dayCountMenu->isEnabled());
+    QCOMPARE(MethodCaption(), QString("Market, Actual/Actual"));
+    QCOMPARE(Results(), QStringList({"1028", "22", "1050"}));  // parvion-price: 1027.69, 21.83, 1049.51
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(methodMenu->isVisible());
+    QTest::keyClick(methodMenu, Qt::Key_D);
+    QTRY_VERIFY(dayCountMenu->isVisible());
+    QTest::keyClick(dayCountMenu, Qt::Key_0);
+    QTRY_VERIFY(!methodMenu->isVisible());
+    QVERIFY(Action("dayBasis0Action")->isChecked());
+    QCOMPARE(MethodCaption(), QString("Market, US 30/360"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(methodMenu->isVisible());
+    QTest::keyClick(methodMenu, Qt::Key_E);
+    QTRY_VERIFY(!methodMenu->isVisible());
+    QVERIFY(Action("estimateAction")->isChecked());
+    QCOMPARE(Results(), WorkedExampleResults);
+  }
+
+  // The method is the file's eighth line, and only the market's is written: the estimate's file
+  // stays the seven lines earlier builds read. A line 8 that cannot be read is reported, and the
+  // estimate is used.
+  void methodIsKeptAsAnEighthLine_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("market");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("errors");
+    const QByteArray seven = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n";
+    QTest::newRow("seven lines: the estimate") << seven << false << QString() << 0;
+    QTest::newRow("market on actual/365") << seven + "market 3\r\n" << true << "Market, Actual/365" << 0;
+    QTest::newRow("unreadable line 8") << seven + "market 9\r\n" << false << QString() << 2;
+  }
+  void methodIsKeptAsAnEighthLine() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, market);
+    QFETCH(QString, caption);
+    QFETCH(int, errors);
+    Store(stored);
+    ModalAnswerer answerer;
+    Open();
+    QCOMPARE(answerer.shown.size(), errors);  // at creation and at showing
+    if (errors > 0)
+      QCOMPARE(answerer.shown[0].detail,
+               "Reading " + SettingsPath() + ": line 8, the method, cannot be read");
+    QCOMPARE(Action("marketAction")->isChecked(), market);
+    QCOMPARE(MethodCaption(), caption);
+    if (market) {
+      QCOMPARE(Results(), PricedByTheTool({"--par", "1000", "--coupon", "5.25", "--frequency", "2",
+                                           "--maturity", "8/1/2030", "--market", "4.68", "--method", "market",
+                                           "--basis", "3", "--digits", "0"}));
+    }
+    window_->close();
+    QFile saved(SettingsPath());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    QCOMPARE(lines.size(), market ? 9 : 8);  // each line ended
+    QCOMPARE(lines[7], QByteArray(market ? "market 3\r" : ""));
+  }
+
+  // Choosing the market's method and a basis is saved at the close and restored at the next start.
+  void methodChosenIsRestored() {
+    Store(WorkedExampleFile);
+    Open();
+    ChooseMarket(4);
+    const QStringList figures = Results();
+    window_->close();
+    Open();
+    QVERIFY(Action("marketAction")->isChecked());
+    QVERIFY(Action("dayBasis4Action")->isChecked());
+    QCOMPARE(MethodCaption(), QString("Market, European 30/360"));
+    QCOMPARE(Results(), figures);
   }
 
   void boxesAreNamedByTheirLabels() {

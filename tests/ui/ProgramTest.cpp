@@ -275,6 +275,55 @@ class ProgramTest : public QObject {
     QCOMPARE(SavedParValueLine(folder), QByteArray(" 1.00000000000000E+0003\r"));
   }
 
+  // Alt+M, M chooses the market's method; what is typed then is priced by it, the close saves the
+  // choice as the file's eighth line, and the next start shows the market's figures as they were.
+  void marketMethodChosenFromTheKeyboardIsRestored() {
+    QTemporaryDir folder;
+    QProcess process;
+    StartProgram(folder, process);
+    XDisplay display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    AwaitPainted(display, process, window);
+    if (QTest::currentTestFailed()) return;
+    const QByteArray estimate = display.ResultsPanelPixels(window);
+    display.PressKeys({Alt, 'm'});
+    QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevelOtherThan(window, process.processId()) != XCB_WINDOW_NONE,
+                             Patience);
+    display.PressKeys({'m'});
+    // The market's figures and the caption that names the method.
+    QTRY_VERIFY_WITH_TIMEOUT(display.ResultsPanelPixels(window) != estimate, Patience);
+    const QByteArray marketAtPar1000 = display.ResultsPanelPixels(window);
+    constexpr xcb_keysym_t control = 0xffe3;
+    display.PressKeys({control, 'a'});
+    display.PressKeys({'5'});
+    QTRY_VERIFY_WITH_TIMEOUT(display.ResultsPanelPixels(window) != marketAtPar1000, Patience);
+    QByteArray shown;
+    // Settled: two reads a moment apart agree.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (shown = display.ResultsPanelPixels(window)) == display.ResultsPanelPixels(window), Patience);
+    display.RequestClose(window);
+    QVERIFY(process.waitForFinished(Patience));
+    QCOMPARE(process.exitCode(), 0);
+
+    QFile settings(folder.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = settings.readAll().split('\n');
+    settings.close();
+    QCOMPARE(lines.size(), 9);  // eight lines, each ended
+    QCOMPARE(lines[2], QByteArray(" 5.00000000000000E+0000\r"));
+    QCOMPARE(lines[7], QByteArray("market 1\r"));
+
+    QProcess again;
+    again.start(folder.filePath("parvion"), {});
+    QVERIFY(again.waitForStarted());
+    AwaitPainted(display, again, window);
+    if (QTest::currentTestFailed()) return;
+    QTRY_COMPARE_WITH_TIMEOUT(display.ResultsPanelPixels(window), shown, Patience);
+    display.RequestClose(window);
+    QVERIFY(again.waitForFinished(Patience));
+    QCOMPARE(again.exitCode(), 0);
+  }
+
   // Told to end while a box of start-up is open, the program saves and ends: the window's position
   // and what the file held are kept, and the damaged file is set aside.
   void endingSignalDuringStartUpBoxes_data() {

@@ -23,21 +23,29 @@ bool Save(QWidget& window, const QString& path) {
   return true;
 }
 
-// The calculator with the menu that Alt+F opens, drawn over it where it opened.
-bool SaveWithFileMenu(MainWindow& window, const QString& path) {
+// The calculator with the menus that the keys open (Alt and a letter, then letters within the menu),
+// each drawn over it where it opened.
+bool SaveWithMenus(MainWindow& window, const QString& path, const QList<Qt::Key>& keys) {
   if (!QTest::qWaitForWindowExposed(&window)) return false;
   QApplication::setActiveWindow(&window);
   if (!QTest::qWaitFor([&window] { return window.isActiveWindow(); })) return false;
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
-  QWidget* menu = nullptr;
-  if (!QTest::qWaitFor([&menu] { return (menu = QApplication::activePopupWidget()) != nullptr; }) ||
-      !QTest::qWaitForWindowExposed(menu)) {
-    std::fprintf(stderr, "could not open the File menu for %s\n", qPrintable(path));
-    return false;
+  QList<QWidget*> menus;
+  for (const Qt::Key key : keys) {
+    QWidget* focus = menus.isEmpty() ? QApplication::focusWidget() : menus.back();
+    QTest::keyClick(focus, key, menus.isEmpty() ? Qt::AltModifier : Qt::NoModifier);
+    QWidget* menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (menu = QApplication::activePopupWidget()) != nullptr && !menus.contains(menu); }) ||
+        !QTest::qWaitForWindowExposed(menu)) {
+      std::fprintf(stderr, "could not open a menu for %s\n", qPrintable(path));
+      return false;
+    }
+    menus << menu;
   }
   QPixmap picture = window.grab();
   QPainter painter(&picture);
-  painter.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
+  for (QWidget* menu : menus)
+    painter.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
   painter.end();
   if (!picture.save(path)) {
     std::fprintf(stderr, "could not take %s\n", qPrintable(path));
@@ -50,8 +58,8 @@ bool SaveWithFileMenu(MainWindow& window, const QString& path) {
 }  // namespace
 
 // Takes the README's pictures of the windows: the calculator on a light and on a dark desktop, with
-// its File menu opened by Alt+F, and the help window. The day and the inputs are fixed, so a picture changes
-// only when a window does.
+// its File menu opened by Alt+F and its Method menu by Alt+M, and the help window. The day and the inputs are
+// fixed, so a picture changes only when a window does.
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   if (argc != 2) {
@@ -78,7 +86,19 @@ int main(int argc, char* argv[]) {
   {
     MainWindow calculator(settingsPath.toStdString(), clock);
     calculator.show();
-    saved &= SaveWithFileMenu(calculator, pictures.filePath("file-menu.png"));
+    saved &= SaveWithMenus(calculator, pictures.filePath("file-menu.png"), {Qt::Key_F});
+  }
+  {
+    // Under the market's method, with the Method menu and its Day Count open.
+    const QString marketPath = work.filePath("market.fig");
+    QFile market(marketPath);
+    if (!market.open(QIODevice::WriteOnly) ||
+        market.write("0\r\n0\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\nmarket 1\r\n") < 0)
+      return 1;
+    market.close();
+    MainWindow calculator(marketPath.toStdString(), clock);
+    calculator.show();
+    saved &= SaveWithMenus(calculator, pictures.filePath("method-menu.png"), {Qt::Key_M, Qt::Key_D});
   }
   {
     HelpWindow help;

@@ -104,6 +104,30 @@ class ScreenReaderTest(unittest.TestCase):
         lines = self.exit_from_menu()
         self.assertEqual(lines[2], " 1.50000000000000E+0003")
 
+    def test_market_method_is_told_and_priced(self):
+        market_rate = self.box("Current Market Rate")
+        self.assertTrue(self.find(pyatspi.ROLE_MENU_ITEM, "Market Convention").queryAction().doAction(0))
+        # The method in use is a caption in the window, read out as a label.
+        wait_for(lambda: pyatspi.findDescendant(
+            self.application, lambda node: node.getRole() == pyatspi.ROLE_LABEL
+            and node.name == "Market, Actual/Actual" and showing(node)), "the method's caption")
+        self.assertTrue(market_rate.queryEditableText().setTextContents("5"))
+        # parvion-price beside the program, on the same bond and day, rounded as the window rounds.
+        priced = subprocess.run(
+            [os.path.join(os.path.dirname(self.program), "parvion-price"), "--method", "market", "--par", "1000",
+             "--coupon", "0", "--frequency", "2", "--maturity", "8/1/2060", "--market", "5", "--digits", "0"],
+            capture_output=True, text=True, check=True).stdout.splitlines()
+        self.assertEqual([self.text(self.box(name)) for name in
+                          ("Clean Bond Price", "Accrued Interest", "Dirty Bond Price")],
+                         [line.split()[1] for line in priced])
+        frequency = self.box("Payment Frequency (per year)")
+        self.assertTrue(frequency.queryEditableText().setTextContents("5"))
+        wait_for(lambda: "Unusable under Market Convention" in frequency.description,
+                 "the refused frequency's description")
+
+        lines = self.exit_from_menu()
+        self.assertEqual(lines[7], "market 1")
+
     def test_bad_text_warns_once(self):
         par_value = self.box("Bond Par Value")
         # The program answers only once its warning is dismissed, so the call goes out unawaited.
