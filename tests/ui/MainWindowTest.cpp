@@ -92,6 +92,8 @@ class MainWindowTest : public QObject {
     edit->selectAll();
     QTest::keyClicks(edit, keys);
   }
+  // A warning shows once the change that asked for it has returned, as the event loop next turns.
+  static void LetWarningsShow() { QCoreApplication::processEvents(); }
   // The user pastes over the box's text in one go.
   void PasteOver(const char* name, const QString& text) const {
     QLineEdit* edit = Box(name);
@@ -145,6 +147,7 @@ class MainWindowTest : public QObject {
     Open();
     ModalAnswerer answerer;
     TypeOver("couponRateEdit", "x");
+    LetWarningsShow();
     QCOMPARE(answerer.shown.size(), 1);
     QCOMPARE(answerer.shown[0].title, QString("Warning"));
     QCOMPARE(answerer.shown[0].text, QString("Error in Coupon Rate"));
@@ -178,6 +181,7 @@ class MainWindowTest : public QObject {
     Open();
     ModalAnswerer answerer;
     PasteOver(box.toLatin1().constData(), pasted);
+    LetWarningsShow();
     QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
     QCOMPARE(Box(box.toLatin1().constData())->text(), shown);
     QCOMPARE(Box(box.toLatin1().constData())->palette().color(QPalette::Base),
@@ -549,6 +553,7 @@ class MainWindowTest : public QObject {
     ModalAnswerer answerer;
     Box("parValueEdit")->setFocus();
     events.simulate(Box("parValueEdit"));
+    LetWarningsShow();
     QCOMPARE(Box("parValueEdit")->text(), shown);
     QCOMPARE(answerer.shown.size(), warnings);
     QCOMPARE(Results(), results);
@@ -591,6 +596,7 @@ class MainWindowTest : public QObject {
       box->editableTextInterface()->insertText(start, text);
     else
       box->editableTextInterface()->replaceText(start, end, text);
+    LetWarningsShow();
     QCOMPARE(Box("parValueEdit")->text(), shown);
     QCOMPARE(answerer.shown.size(), warnings);
     QCOMPARE(Results(), results);
@@ -647,6 +653,7 @@ class MainWindowTest : public QObject {
     ModalAnswerer answerer;
     Open();
     if (shownBy == "warning") window_->ShowWarning(markup.toStdString());
+    LetWarningsShow();
     if (shownBy == "error") window_->ShowError(markup.toStdString(), {});
     QVERIFY(!answerer.shown.isEmpty());
     // A long stored text is shortened in its message, so its start stands for it.
@@ -707,6 +714,7 @@ class MainWindowTest : public QObject {
     {
       ModalAnswerer answerer;
       PasteOver("parValueEdit", keys);
+      LetWarningsShow();
       QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
       window_->close();
     }
