@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
@@ -14,11 +15,13 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -449,6 +452,94 @@ class MainWindowTest : public QObject {
     QCOMPARE(Box("paymentFrequencyEdit")->accessibleName(), QString("Payment Frequency (per year)"));
     QCOMPARE(Box("maturityDateEdit")->accessibleName(), QString("Maturity Date format (m/d/yy)"));
     QCOMPARE(Box("dirtyPriceEdit")->accessibleName(), QString("Dirty Bond Price"));
+    // A screen reader names a box by its label: each caption reads as its box's name.
+    for (QLabel* caption : window_->findChildren<QLabel*>()) {
+      if (caption->buddy() != nullptr)
+        QCOMPARE(caption->accessibleName(), caption->buddy()->accessibleName());
+    }
+    QCOMPARE(window_->findChild<QFrame*>("resultsPanel")->accessibleName(), QString("Results"));
+  }
+
+  // A figure too wide for its box at the designed size shows whole in a smaller font, in every theme
+  // and at every scale (ctest runs this at 1.5 and 2 as well): a cut one reads 10 to 1000 times too small.
+  void resultsShowWhole_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QString>("parValue");
+    struct Theme {
+      const char* name;
+      const char* style;
+      const char* styleSheet;
+    };
+    // A theme with wider padding in its boxes, as GTK's Adwaita has, leaves a figure less room.
+    const Theme themes[] = {{"Fusion", "Fusion", ""},
+                            {"Windows", "Windows", ""},
+                            {"wide padding", "Fusion", "QLineEdit { padding: 0 10px; }"}};
+    // The worked example's clean price at these pars has 4, 13 and 15 digits, then an exponent.
+    for (const Theme& theme : themes) {
+      for (const char* parValue : {"1000", "1e12", "99999999999999", "1e300"})
+        QTest::addRow("%s, par %s", theme.name, parValue) << theme.style << theme.styleSheet << parValue;
+    }
+  }
+
+  void resultsShowWhole() {
+    QFETCH(QString, style);
+    QFETCH(QString, styleSheet);
+    QFETCH(QString, parValue);
+    struct ThemeRestored {
+      QString style = QApplication::style()->name();
+      ~ThemeRestored() {
+        qApp->setStyleSheet({});
+        QApplication::setStyle(style);
+      }
+    } restored;
+    QApplication::setStyle(style);
+    qApp->setStyleSheet(styleSheet);
+    Store(WorkedExampleFile);
+    Open();
+    PasteOver("parValueEdit", parValue);
+    QCOMPARE(Box("parValueEdit")->text(), parValue);
+
+    for (const parvion::Box result :
+         {parvion::Box::CleanPrice, parvion::Box::AccruedInterest, parvion::Box::DirtyPrice}) {
+      QLineEdit* box = Box(EditName(result).toLatin1().constData());
+      const QString text = box->text();
+      // The room a line edit gives its text, as it lays it out: the style's contents rectangle less
+      // its fixed 2 px on each side and the cursor's pixel; the text takes its width and the font's
+      // widest overhangs.
+      QStyleOptionFrame frame;
+      frame.initFrom(box);
+      frame.rect = box->contentsRect();
+      frame.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+      frame.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+      const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box).width() - 4 - 1;
+      const auto width = [&](int pixelSize) {
+        QFont font = box->font();
+        font.setPixelSize(pixelSize);
+        const QFontMetricsF metrics(font, box);
+        return std::round(metrics.horizontalAdvance(text)) + std::max(0.0, -metrics.minLeftBearing()) +
+               std::max(0.0, -metrics.minRightBearing());
+      };
+      const int size = box->font().pixelSize();
+      const QString shown =
+          QString("'%1' at %2 px: %3 px of %4").arg(text).arg(size).arg(width(size)).arg(room);
+      QVERIFY2(width(size) <= room, qPrintable(shown));
+      // Shrunk no further than it must be.
+      QVERIFY2(size == 16 || width(size + 1) > room, qPrintable(shown));
+      QVERIFY2(size <= 16 && (size == 16 || parValue != "1000"), qPrintable(shown));
+
+      // Both ends are drawn: another first or last digit changes the picture.
+      const QImage picture = box->grab().toImage();
+      for (const qsizetype end : {qsizetype{0}, text.size() - 1}) {
+        QString other = text;
+        QVERIFY(other[end].isDigit());
+        other[end] = other[end] == '1' ? '2' : '1';
+        window_->SetBoxText(result, other.toStdString());
+        QVERIFY2(box->grab().toImage() != picture,
+                 qPrintable(QString("%1: digit %2 not shown").arg(shown).arg(end)));
+        window_->SetBoxText(result, text.toStdString());
+      }
+    }
   }
 
   void controlsSitWhereDesigned_data() {
