@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -276,24 +277,56 @@ class MainWindowTest : public QObject {
     QCOMPARE(spy.count(), 1);
   }
 
+  // The desktop's opener, where one is on the path, is run and its exit status read.
   void homePageOpensInTheBrowser_data() {
-    QTest::addColumn<bool>("browser");
-    QTest::newRow("a browser opens it") << true;
+    QTest::addColumn<QByteArray>("opener");  // the opener's script; none on the path where empty
+    QTest::addColumn<bool>("handler");       // whether the toolkit's own URL handler opens it
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no opener, a browser opens it") << QByteArray() << true << true;
     // The offscreen platform has no browser, as a desktop without one has none.
-    QTest::newRow("no browser: a warning with the address") << false;
+    QTest::newRow("no opener, no browser: a warning with the address") << QByteArray() << false << false;
+    QTest::newRow("the opener opens it")
+        << QByteArray("printf %s \"$1\" > \"${0%/*}/opened\"\n") << false << true;
+    // As xdg-open fails on a desktop where it finds no browser, after it started.
+    QTest::newRow("the opener fails: a warning with the address")
+        << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n") << false
+        << false;
   }
 
   void homePageOpensInTheBrowser() {
-    QFETCH(bool, browser);
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, handler);
+    QFETCH(bool, opened);
+    QTemporaryDir path;
+    if (!opener.isEmpty()) {
+      QFile script(path.filePath("xdg-open"));
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write("#!/bin/sh\n" + opener);
+      script.close();
+      QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    struct PathRestored {
+      QByteArray path = qgetenv("PATH");
+      ~PathRestored() { qputenv("PATH", path); }
+    } restored;
+    qputenv("PATH", QFile::encodeName(path.path()));
     Open();
     UrlCatcher catcher;
-    if (browser) QDesktopServices::setUrlHandler("https", &catcher, "open");
+    if (handler) QDesktopServices::setUrlHandler("https", &catcher, "open");
     ModalAnswerer answerer;
     window_->findChild<QAction*>("homePageAction")->trigger();
     QDesktopServices::unsetUrlHandler("https");
-    QCOMPARE(catcher.opened, browser ? QList<QUrl>{QUrl("https://www.wemlo.example/")} : QList<QUrl>{});
-    QCOMPARE(answerer.shown.size(), browser ? 0 : 1);
-    if (!browser) {
+    // Done once the opener has ended and been reported.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->findChildren<QProcess*>().isEmpty(), 60000);
+    if (handler) QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://www.wemlo.example/")});
+    QCOMPARE(catcher.opened.isEmpty(), !handler);
+    if (opened && !handler) {
+      QFile given(path.filePath("opened"));
+      QVERIFY(given.open(QIODevice::ReadOnly));
+      QCOMPARE(given.readAll(), QByteArray("https://www.wemlo.example/"));
+    }
+    QCOMPARE(answerer.shown.size(), opened ? 0 : 1);
+    if (!opened) {
       QCOMPARE(answerer.shown[0].icon, QMessageBox::Warning);
       QVERIFY2(answerer.shown[0].text.contains("https://www.wemlo.example/"),
                qPrintable(answerer.shown[0].text));
