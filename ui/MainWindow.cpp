@@ -156,7 +156,11 @@ std::size_t Index(Box box) { return static_cast<std::size_t>(box); }
 void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
 
 // Wayland keeps window positions to the compositor: a window can neither learn nor choose its place.
-bool PlatformPlacesWindows() { return !QGuiApplication::platformName().startsWith("wayland"); }
+// The same holds for an X11 window in a Wayland session, which the compositor places as it likes.
+bool PlatformPlacesWindows() {
+  return !QGuiApplication::platformName().startsWith("wayland") &&
+         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 std::string SettingsBesideExecutable() { return parvion::SettingsPathFor(parvion::ExecutablePath()); }
 
@@ -230,11 +234,9 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
     BoxEdit(box)->installEventFilter(altLetterFilter);
   }
 
-  // Resizable by a few pixels only.
-  const int menuHeight = menuBar()->sizeHint().height();
-  setMinimumSize(424, 442 + menuHeight);
-  setMaximumSize(432, 449 + menuHeight);
-  resize(424, 442 + menuHeight);
+  // A form of fixed layout: of a fixed size, which tiling window managers float at that size
+  // instead of stretching it into a tile.
+  setFixedSize(424, 442 + menuBar()->sizeHint().height());
   requestedPosition_ = {-13, 194};
   move(requestedPosition_);
 
