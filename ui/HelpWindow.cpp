@@ -63,6 +63,8 @@ HelpWindow::HelpWindow(QWidget* parent)
 // The designed size where the screen has room for it; on a small or highly scaled screen the window
 // shrinks to the available area, and its text wraps and scrolls.
 void HelpWindow::FitToScreen() {
+  // Made now where not yet shown: the platform then tells the frame it will add, where it knows it.
+  winId();
   const QSize frame = frameGeometry().size() - size();
   const QSize fitted = DesignedSize.boundedTo(screen()->availableGeometry().size() - frame);
   setFixedSize(fitted);
