@@ -24,7 +24,7 @@ QJsonObject WindowOf(const QJsonObject& node, qint64 processId) {
   if (node.value("pid").toInteger(-1) == processId) return node;
   for (const char* children : {"nodes", "floating_nodes"}) {
     for (const QJsonValue child : node.value(children).toArray()) {
-      const QJsonObject found = WindowOf(child.toObject(), processId);
+      QJsonObject found = WindowOf(child.toObject(), processId);
       if (!found.isEmpty()) return found;
     }
   }
