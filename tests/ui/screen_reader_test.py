@@ -106,7 +106,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_bad_text_warns_once(self):
         par_value = self.box("Bond Par Value")
-        # The program answers only once its warning is dismissed, so the call goes out unawaited.
+        # Sent unawaited, as a reader that does not wait for the answer sends it.
         self.accessibility_bus.call(par_value.app.bus_name, par_value.path, "org.a11y.atspi.EditableText",
                                     "SetTextContents", GLib.Variant("(s)", ("7x",)), None,
                                     Gio.DBusCallFlags.NONE, -1, None, None)
@@ -115,7 +115,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(ok.name, "OK")
         ok.queryAction().doAction(0)  # a press that the button plays out in a moment
         wait_for(lambda: not showing(warning), "the warning to close")
-        # A second run of the handler would show its warning before the program answers this call.
+        # A second run of the handler would bring a second warning.
         self.assertEqual(self.text(par_value), "7x")
         self.assertFalse(self.warnings_shown(), "a second warning is up")
         self.assertEqual(self.text(self.box("Clean Bond Price")), "7")
