@@ -32,6 +32,10 @@ int RunCalculator(int argc, char* argv[], const std::function<void(MainWindow&)>
 
   // Told to end while start-up showed a box, as the window was made or as it is shown, the
   // calculator has closed and saved already, and no event loop may start.
-  if (!terminationSignals.Received()) mainWindow.show();
+  if (!terminationSignals.Received()) {
+    mainWindow.show();
+    // Asked for, as no window manager may be there to give it, and the boxes of start-up held it last.
+    mainWindow.activateWindow();
+  }
   return terminationSignals.Received() ? 0 : application.exec();
 }

@@ -2,14 +2,21 @@
 #include "HelpWindow.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStringList>
+#include <algorithm>
 
 #include "HomePage.h"
+#include "WindowPlacement.h"
 
 namespace {
+
+// The window as designed, and the memo's margins within it.
+constexpr QSize DesignedSize(460, 700);
+constexpr QMargins MemoMargins(14, 15, 29, 51);
 
 // Told to assistive technology as the window it is: a plain widget would be a "filler".
 QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object) {
@@ -25,14 +32,14 @@ HelpWindow::HelpWindow(QWidget* parent)
       (QAccessible::installFactory(HelpWindowAccessible), true);
   setObjectName("helpWindow");
   setWindowTitle("Wemlo  Help");
-  setFixedSize(460, 700);
+  setFixedSize(DesignedSize);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   // The help window never keeps the program running once the calculator has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
 
   instructions_->setObjectName("instructions");
-  instructions_->setGeometry(14, 15, 417, 634);
+  instructions_->setGeometry(rect().marginsRemoved(MemoMargins));
   instructions_->setAccessibleName("Instructions");
   instructions_->setReadOnly(true);
   // Selected with the mouse, or whole with Ctrl+A, and copied; no caret suggests editing. Keyboard
@@ -45,6 +52,25 @@ HelpWindow::HelpWindow(QWidget* parent)
   palette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
   palette.setColor(QPalette::Text, Qt::black);
   instructions_->setPalette(palette);
+
+  // As every help viewer closes; closing only hides it.
+  auto* closeAction = new QAction(this);
+  closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  connect(closeAction, &QAction::triggered, this, &QWidget::close);
+  addAction(closeAction);
+}
+
+// The designed size where the screen has room for it; on a small or highly scaled screen the window
+// shrinks to the available area, and its text wraps and scrolls.
+void HelpWindow::FitToScreen() {
+  // Made now where not yet shown: the platform then tells the frame it will add, where it knows it.
+  winId();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize fitted = DesignedSize.boundedTo(screen()->availableGeometry().size() - frame);
+  setFixedSize(fitted);
+  instructions_->setGeometry(rect().marginsRemoved(MemoMargins));
+  instructions_->setVerticalScrollBarPolicy(fitted == DesignedSize ? Qt::ScrollBarAlwaysOff
+                                                                   : Qt::ScrollBarAsNeeded);
 }
 
 void HelpWindow::ShowHelp() {
@@ -59,8 +85,15 @@ void HelpWindow::ShowHelp() {
     font.setPixelSize(13);
     setFont(font);
     instructions_->setPlainText(Text());
+  }
+  FitToScreen();
+  if (!shownBefore_) {
     const QRect desktop = screen()->geometry();
-    move(std::max(0, (desktop.width() - width()) / 2), std::max(0, (desktop.height() - height()) / 2));
+    const QPoint centred(std::max(0, (desktop.width() - width()) / 2),
+                         std::max(0, (desktop.height() - height()) / 2));
+    // Wholly on the available area: never under the desktop's panels.
+    const QSize frame = frameGeometry().size();
+    move(ReachablePosition(centred, frame, frame.height(), {screen()->availableGeometry()}));
     shownBefore_ = true;
   }
   show();

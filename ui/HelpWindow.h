@@ -19,6 +19,8 @@ class HelpWindow : public QWidget {
   static QString Text();
 
  private:
+  void FitToScreen();
+
   QPlainTextEdit* instructions_;
   bool shownBefore_ = false;
 };

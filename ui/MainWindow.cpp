@@ -12,14 +12,18 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 
 #include "AltLetterFilter.h"
+#include "FittedFont.h"
+#include "FixedText.h"
 #include "HomePage.h"
 #include "MenuBarStyle.h"
 #include "NumberText.h"
@@ -140,7 +144,10 @@ QLineEdit* MakeEdit(QWidget* parent, const BoxDesign& design) {
   SetColor(edit, QPalette::Text, Qt::black);
   caption->setBuddy(edit);
   static const QRegularExpression leaders(R"(\.{2,}[$%]?)");
-  edit->setAccessibleName(caption->text().replace(leaders, " ").simplified());
+  const QString name = caption->text().replace(leaders, " ").simplified();
+  edit->setAccessibleName(name);
+  // A screen reader names a box by its caption, the box's label: the caption then reads as clean.
+  caption->setAccessibleName(name);
   return edit;
 }
 
@@ -150,7 +157,11 @@ std::size_t Index(Box box) { return static_cast<std::size_t>(box); }
 void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
 
 // Wayland keeps window positions to the compositor: a window can neither learn nor choose its place.
-bool PlatformPlacesWindows() { return !QGuiApplication::platformName().startsWith("wayland"); }
+// The same holds for an X11 window in a Wayland session, which the compositor places as it likes.
+bool PlatformPlacesWindows() {
+  return !QGuiApplication::platformName().startsWith("wayland") &&
+         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 std::string SettingsBesideExecutable() { return parvion::SettingsPathFor(parvion::ExecutablePath()); }
 
@@ -227,6 +238,7 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
   resultsPanel_->setAutoFillBackground(true);
   SetColor(resultsPanel_, QPalette::Window, QColor(0x80, 0x80, 0x80));
   SetColor(resultsPanel_, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+  resultsPanel_->setAccessibleName("Results");
   for (const BoxDesign& design : ResultDesigns) {
     QLineEdit* result = MakeEdit(resultsPanel_, design);
     result->setFocusPolicy(Qt::StrongFocus);
@@ -260,11 +272,9 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
     BoxEdit(box)->installEventFilter(altLetterFilter);
   }
 
-  // Resizable by a few pixels only.
-  const int menuHeight = menuBar()->sizeHint().height();
-  setMinimumSize(424, 442 + menuHeight);
-  setMaximumSize(432, 449 + menuHeight);
-  resize(424, 442 + menuHeight);
+  // A form of fixed layout: of a fixed size, which tiling window managers float at that size
+  // instead of stretching it into a tile.
+  setFixedSize(424, 442 + menuBar()->sizeHint().height());
   requestedPosition_ = {-13, 194};
   move(requestedPosition_);
 
@@ -279,6 +289,8 @@ void MainWindow::SetBoxText(Box box, const std::string& text) {
   edit->setText(QString::fromStdString(text));
   // A fixed-width box shows the start of a text too long for it, as a figure is read.
   edit->setCursorPosition(0);
+  // A result has no box to scroll by hand: it shows whole, in a smaller font where it must.
+  if (edit->isReadOnly()) FitFontToText(*edit, ArialBold(16));
 }
 
 void MainWindow::SelectAllText(Box box) { SelectWholeText(BoxEdit(box)); }
@@ -307,10 +319,34 @@ void MainWindow::ShowPricing(const parvion::PricingChoice& pricing, const std::s
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
-  ShowMessage(QMessageBox::Warning, "Warning", QString::fromStdString(message));
+  AfterTheCall(
+      [this, text = QString::fromStdString(message)] { ShowMessage(QMessageBox::Warning, "Warning", text); });
 }
 
-void MainWindow::Beep() { QApplication::beep(); }
+void MainWindow::Beep() {
+  AfterTheCall([] { QApplication::beep(); });
+}
+
+// A box runs an event loop of its own until dismissed: shown inside a change that assistive technology
+// made, it would hold that call, and the screen reader with it. Once the window is up, a warning and its
+// beep come as soon as the change has returned, in the order asked; before, there is no such call.
+void MainWindow::AfterTheCall(std::function<void()> step) {
+  if (!isVisible()) {
+    step();
+    return;
+  }
+  stepsAfterTheCall_.push_back(std::move(step));
+  if (stepsAfterTheCall_.size() == 1)
+    QMetaObject::invokeMethod(this, &MainWindow::RunStepsAfterTheCall, Qt::QueuedConnection);
+}
+
+void MainWindow::RunStepsAfterTheCall() {
+  while (!stepsAfterTheCall_.empty()) {
+    const std::function<void()> step = std::move(stepsAfterTheCall_.front());
+    stepsAfterTheCall_.pop_front();
+    step();
+  }
+}
 
 // The application's display of a failure: titled with the application, ending in a full stop; the
 // file and the step that failed under "Show Details...", where the user can act on them.
@@ -404,9 +440,30 @@ void MainWindow::Exit() { close(); }
 
 void MainWindow::ShowHelpWindow() { emit helpRequested(); }
 
-// The address is shown where no browser could open it, so the user can still visit it.
+// The desktop's opener is run here and its exit status read: the toolkit reports only that the opener
+// started, and one that finds no browser fails after that.
 void MainWindow::OpenHomePage() {
-  if (QDesktopServices::openUrl(QUrl(HomePage))) return;
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) {
+    if (!QDesktopServices::openUrl(QUrl(HomePage))) ReportHomePageUnopened();
+    return;
+  }
+  auto* process = new QProcess(this);
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+    process->deleteLater();
+    if (status != QProcess::NormalExit || exitCode != 0) ReportHomePageUnopened();
+  });
+  connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    process->deleteLater();
+    ReportHomePageUnopened();
+  });
+  process->start(opener, {QString(HomePage)});
+}
+
+// The address is shown where no browser could open it, so the user can still visit it.
+void MainWindow::ReportHomePageUnopened() {
   ShowMessage(QMessageBox::Warning, "Warning",
               QString("No web browser could open the home page:\n%1").arg(QString(HomePage)));
 }

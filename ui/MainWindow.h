@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <array>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,6 +60,9 @@ class MainWindow : public QMainWindow, public parvion::View {
   void Exit();
   void ShowHelpWindow();
   void OpenHomePage();
+  void ReportHomePageUnopened();
+  void AfterTheCall(std::function<void()> step);
+  void RunStepsAfterTheCall();
   void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
                    const QString& detail = {});
   void MoveWithinReach();
@@ -80,4 +85,5 @@ class MainWindow : public QMainWindow, public parvion::View {
   QPoint requestedPosition_;  // as the session set it; the window sits there when it can be reached
   parvion::CalculatorSession session_;
   bool painted_ = false;
+  std::deque<std::function<void()>> stepsAfterTheCall_;  // warnings and beeps, in the order asked
 };

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -136,6 +137,74 @@ class HelpWindowTest : public QObject {
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), HelpWindow::Text());
+  }
+
+  // On each screen and scale ctest runs this at (a 1920×1080 screen at 1 and 2, a 1366×768 at 1.5): the
+  // window lies wholly on the screen's available area, as designed where that has room, and every
+  // line, the e-mail address last, can be scrolled into view.
+  void fitsTheScreen() {
+    HelpWindow help;
+    help.ShowHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    const QRect available = help.screen()->availableGeometry();
+    const QString placed = QString("window %1,%2 %3x%4 on %5x%6")
+                               .arg(help.frameGeometry().x())
+                               .arg(help.frameGeometry().y())
+                               .arg(help.frameGeometry().width())
+                               .arg(help.frameGeometry().height())
+                               .arg(available.width())
+                               .arg(available.height());
+    QVERIFY2(available.contains(help.frameGeometry()), qPrintable(placed));
+    auto* memo = help.findChild<QPlainTextEdit*>("instructions");
+    QVERIFY(help.rect().contains(memo->geometry()));
+    if (available.height() >= help.frameGeometry().height() - help.height() + 700) {
+      QCOMPARE(help.size(), QSize(460, 700));
+      QCOMPARE(memo->geometry(), QRect(14, 15, 417, 634));
+    } else {
+      QVERIFY2(help.height() < 700, qPrintable(placed));
+    }
+
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    const QTextBlock email = memo->document()->findBlockByNumber(37);
+    QCOMPARE(email.text().trimmed(), QString("support@wemlo.example"));
+    QTextCursor end(email);
+    end.movePosition(QTextCursor::EndOfBlock);
+    const QRect shown = memo->cursorRect(QTextCursor(email)).united(memo->cursorRect(end));
+    QVERIFY2(memo->viewport()->rect().contains(shown), qPrintable(QString("%1; e-mail line at %2..%3 of %4")
+                                                                      .arg(placed)
+                                                                      .arg(shown.top())
+                                                                      .arg(shown.bottom())
+                                                                      .arg(memo->viewport()->height())));
+  }
+
+  // As every help viewer closes; the calculator stays as it was.
+  void closesFromTheKeyboard_data() {
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+  }
+
+  void closesFromTheKeyboard() {
+    QFETCH(QKeyCombination, keys);
+    QTemporaryDir folder;
+    const parvion::FixedClock clock;
+    MainWindow calculator(folder.filePath("parvion.fig").toStdString(), clock);
+    calculator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&calculator));
+    HelpWindow help;
+    help.ShowHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    // Activated by hand: no window manager runs under the virtual display to do it.
+    QApplication::setActiveWindow(&help);
+    QTRY_VERIFY(help.isActiveWindow());
+    QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+    QTRY_VERIFY(!help.isVisible());
+    QVERIFY(calculator.isVisible());
+    // Shown again, where it was.
+    const QPoint position = help.pos();
+    help.ShowHelp();
+    QVERIFY(help.isVisible());
+    QCOMPARE(help.pos(), position);
   }
 
   // Left open, the help window never keeps the program running once the calculator has closed.

@@ -5,16 +5,19 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -131,6 +134,8 @@ class MainWindowTest : public QObject {
     Action(QString("dayBasis%1Action").arg(basis))->trigger();
   }
 
+  // A warning shows once the change that asked for it has returned, as the event loop next turns.
+  static void LetWarningsShow() { QCoreApplication::processEvents(); }
   // The user pastes over the box's text in one go.
   void PasteOver(const char* name, const QString& text) const {
     QLineEdit* edit = Box(name);
@@ -184,6 +189,7 @@ class MainWindowTest : public QObject {
     Open();
     ModalAnswerer answerer;
     TypeOver("couponRateEdit", "x");
+    LetWarningsShow();
     QCOMPARE(answerer.shown.size(), 1);
     QCOMPARE(answerer.shown[0].title, QString("Warning"));
     QCOMPARE(answerer.shown[0].text, QString("Error in Coupon Rate"));
@@ -217,6 +223,7 @@ class MainWindowTest : public QObject {
     Open();
     ModalAnswerer answerer;
     PasteOver(box.toLatin1().constData(), pasted);
+    LetWarningsShow();
     QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
     QCOMPARE(Box(box.toLatin1().constData())->text(), shown);
     QCOMPARE(Box(box.toLatin1().constData())->palette().color(QPalette::Base),
@@ -308,24 +315,56 @@ class MainWindowTest : public QObject {
     QCOMPARE(spy.count(), 1);
   }
 
+  // The desktop's opener, where one is on the path, is run and its exit status read.
   void homePageOpensInTheBrowser_data() {
-    QTest::addColumn<bool>("browser");
-    QTest::newRow("a browser opens it") << true;
+    QTest::addColumn<QByteArray>("opener");  // the opener's script; none on the path where empty
+    QTest::addColumn<bool>("handler");       // whether the toolkit's own URL handler opens it
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no opener, a browser opens it") << QByteArray() << true << true;
     // The offscreen platform has no browser, as a desktop without one has none.
-    QTest::newRow("no browser: a warning with the address") << false;
+    QTest::newRow("no opener, no browser: a warning with the address") << QByteArray() << false << false;
+    QTest::newRow("the opener opens it")
+        << QByteArray("printf %s \"$1\" > \"${0%/*}/opened\"\n") << false << true;
+    // As xdg-open fails on a desktop where it finds no browser, after it started.
+    QTest::newRow("the opener fails: a warning with the address")
+        << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n") << false
+        << false;
   }
 
   void homePageOpensInTheBrowser() {
-    QFETCH(bool, browser);
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, handler);
+    QFETCH(bool, opened);
+    QTemporaryDir path;
+    if (!opener.isEmpty()) {
+      QFile script(path.filePath("xdg-open"));
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write("#!/bin/sh\n" + opener);
+      script.close();
+      QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    struct PathRestored {
+      QByteArray path = qgetenv("PATH");
+      ~PathRestored() { qputenv("PATH", path); }
+    } restored;
+    qputenv("PATH", QFile::encodeName(path.path()));
     Open();
     UrlCatcher catcher;
-    if (browser) QDesktopServices::setUrlHandler("https", &catcher, "open");
+    if (handler) QDesktopServices::setUrlHandler("https", &catcher, "open");
     ModalAnswerer answerer;
     window_->findChild<QAction*>("homePageAction")->trigger();
     QDesktopServices::unsetUrlHandler("https");
-    QCOMPARE(catcher.opened, browser ? QList<QUrl>{QUrl("https://www.wemlo.example/")} : QList<QUrl>{});
-    QCOMPARE(answerer.shown.size(), browser ? 0 : 1);
-    if (!browser) {
+    // Done once the opener has ended and been reported.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->findChildren<QProcess*>().isEmpty(), 60000);
+    if (handler) QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://www.wemlo.example/")});
+    QCOMPARE(catcher.opened.isEmpty(), !handler);
+    if (opened && !handler) {
+      QFile given(path.filePath("opened"));
+      QVERIFY(given.open(QIODevice::ReadOnly));
+      QCOMPARE(given.readAll(), QByteArray("https://www.wemlo.example/"));
+    }
+    QCOMPARE(answerer.shown.size(), opened ? 0 : 1);
+    if (!opened) {
       QCOMPARE(answerer.shown[0].icon, QMessageBox::Warning);
       QVERIFY2(answerer.shown[0].text.contains("https://www.wemlo.example/"),
                qPrintable(answerer.shown[0].text));
@@ -679,6 +718,94 @@ class MainWindowTest : public QObject {
     QCOMPARE(Box("paymentFrequencyEdit")->accessibleName(), QString("Payment Frequency (per year)"));
     QCOMPARE(Box("maturityDateEdit")->accessibleName(), QString("Maturity Date format (m/d/yy)"));
     QCOMPARE(Box("dirtyPriceEdit")->accessibleName(), QString("Dirty Bond Price"));
+    // A screen reader names a box by its label: each caption reads as its box's name.
+    for (QLabel* caption : window_->findChildren<QLabel*>()) {
+      if (caption->buddy() != nullptr)
+        QCOMPARE(caption->accessibleName(), caption->buddy()->accessibleName());
+    }
+    QCOMPARE(window_->findChild<QFrame*>("resultsPanel")->accessibleName(), QString("Results"));
+  }
+
+  // A figure too wide for its box at the designed size shows whole in a smaller font, in every theme
+  // and at every scale (ctest runs this at 1.5 and 2 as well): a cut one reads 10 to 1000 times too small.
+  void resultsShowWhole_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QString>("parValue");
+    struct Theme {
+      const char* name;
+      const char* style;
+      const char* styleSheet;
+    };
+    // A theme with wider padding in its boxes, as GTK's Adwaita has, leaves a figure less room.
+    const Theme themes[] = {{"Fusion", "Fusion", ""},
+                            {"Windows", "Windows", ""},
+                            {"wide padding", "Fusion", "QLineEdit { padding: 0 10px; }"}};
+    // The worked example's clean price at these pars has 4, 13 and 15 digits, then an exponent.
+    for (const Theme& theme : themes) {
+      for (const char* parValue : {"1000", "1e12", "99999999999999", "1e300"})
+        QTest::addRow("%s, par %s", theme.name, parValue) << theme.style << theme.styleSheet << parValue;
+    }
+  }
+
+  void resultsShowWhole() {
+    QFETCH(QString, style);
+    QFETCH(QString, styleSheet);
+    QFETCH(QString, parValue);
+    struct ThemeRestored {
+      QString style = QApplication::style()->name();
+      ~ThemeRestored() {
+        qApp->setStyleSheet({});
+        QApplication::setStyle(style);
+      }
+    } restored;
+    QApplication::setStyle(style);
+    qApp->setStyleSheet(styleSheet);
+    Store(WorkedExampleFile);
+    Open();
+    PasteOver("parValueEdit", parValue);
+    QCOMPARE(Box("parValueEdit")->text(), parValue);
+
+    for (const parvion::Box result :
+         {parvion::Box::CleanPrice, parvion::Box::AccruedInterest, parvion::Box::DirtyPrice}) {
+      QLineEdit* box = Box(EditName(result).toLatin1().constData());
+      const QString text = box->text();
+      // The room a line edit gives its text, as it lays it out: the style's contents rectangle less
+      // its fixed 2 px on each side and the cursor's pixel; the text takes its width and the font's
+      // widest overhangs.
+      QStyleOptionFrame frame;
+      frame.initFrom(box);
+      frame.rect = box->contentsRect();
+      frame.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+      frame.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+      const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box).width() - 4 - 1;
+      const auto width = [&](int pixelSize) {
+        QFont font = box->font();
+        font.setPixelSize(pixelSize);
+        const QFontMetricsF metrics(font, box);
+        return std::round(metrics.horizontalAdvance(text)) + std::max(0.0, -metrics.minLeftBearing()) +
+               std::max(0.0, -metrics.minRightBearing());
+      };
+      const int size = box->font().pixelSize();
+      const QString shown =
+          QString("'%1' at %2 px: %3 px of %4").arg(text).arg(size).arg(width(size)).arg(room);
+      QVERIFY2(width(size) <= room, qPrintable(shown));
+      // Shrunk no further than it must be.
+      QVERIFY2(size == 16 || width(size + 1) > room, qPrintable(shown));
+      QVERIFY2(size <= 16 && (size == 16 || parValue != "1000"), qPrintable(shown));
+
+      // Both ends are drawn: another first or last digit changes the picture.
+      const QImage picture = box->grab().toImage();
+      for (const qsizetype end : {qsizetype{0}, text.size() - 1}) {
+        QString other = text;
+        QVERIFY(other[end].isDigit());
+        other[end] = other[end] == '1' ? '2' : '1';
+        window_->SetBoxText(result, other.toStdString());
+        QVERIFY2(box->grab().toImage() != picture,
+                 qPrintable(QString("%1: digit %2 not shown").arg(shown).arg(end)));
+        window_->SetBoxText(result, text.toStdString());
+      }
+    }
   }
 
   void controlsSitWhereDesigned_data() {
@@ -783,6 +910,7 @@ class MainWindowTest : public QObject {
     ModalAnswerer answerer;
     Box("parValueEdit")->setFocus();
     events.simulate(Box("parValueEdit"));
+    LetWarningsShow();
     QCOMPARE(Box("parValueEdit")->text(), shown);
     QCOMPARE(answerer.shown.size(), warnings);
     QCOMPARE(Results(), results);
@@ -825,6 +953,7 @@ class MainWindowTest : public QObject {
       box->editableTextInterface()->insertText(start, text);
     else
       box->editableTextInterface()->replaceText(start, end, text);
+    LetWarningsShow();
     QCOMPARE(Box("parValueEdit")->text(), shown);
     QCOMPARE(answerer.shown.size(), warnings);
     QCOMPARE(Results(), results);
@@ -881,6 +1010,7 @@ class MainWindowTest : public QObject {
     ModalAnswerer answerer;
     Open();
     if (shownBy == "warning") window_->ShowWarning(markup.toStdString());
+    LetWarningsShow();
     if (shownBy == "error") window_->ShowError(markup.toStdString(), {});
     QVERIFY(!answerer.shown.isEmpty());
     // A long stored text is shortened in its message, so its start stands for it.
@@ -941,6 +1071,7 @@ class MainWindowTest : public QObject {
     {
       ModalAnswerer answerer;
       PasteOver("parValueEdit", keys);
+      LetWarningsShow();
       QCOMPARE(answerer.shown.size(), warned ? 1 : 0);
       window_->close();
     }

@@ -324,6 +324,47 @@ class ProgramTest : public QObject {
     QCOMPARE(again.exitCode(), 0);
   }
 
+  // With no window manager to activate it, the window comes up active after the boxes of a damaged
+  // file, as it does without them: Alt+F, X exits.
+  void activeAfterStartUpBoxesWithoutAWindowManager_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("errorsAtStart");
+    QTest::newRow("no boxes") << QByteArray("10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n") << 0;
+    QTest::newRow("damaged file: a box at creation and at showing")
+        << QByteArray("10\r\n10\r\n1,000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n") << 2;
+  }
+
+  void activeAfterStartUpBoxesWithoutAWindowManager() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, errorsAtStart);
+    QVERIFY(!display_.HasWindowManager());
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(PARVION_EXECUTABLE, folder.filePath("parvion")));
+    QFile settings(folder.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(stored);
+    settings.close();
+    QProcess process;
+    process.start(folder.filePath("parvion"), {});
+    QVERIFY(process.waitForStarted());
+    xcb_window_t answered = XCB_WINDOW_NONE;
+    CloseErrorBoxes(display_, process.processId(), errorsAtStart, answered);
+    if (QTest::currentTestFailed()) return;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (window = display_.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsAqua(display_.ResultsPanelPixels(window)), Patience);
+
+    // Active once it holds the keyboard, which then comes to it before the keys pressed after.
+    QTRY_VERIFY_WITH_TIMEOUT(display_.InputFocus() == window, Patience);
+    display_.PressKeys({Alt, 'f'});
+    QTRY_VERIFY_WITH_TIMEOUT(display_.FindTopLevelOtherThan(window, process.processId()) != XCB_WINDOW_NONE,
+                             Patience);
+    display_.PressKeys({'x'});
+    QVERIFY(process.waitForFinished(Patience));
+    QCOMPARE(process.exitCode(), 0);
+  }
+
   // Told to end while a box of start-up is open, the program saves and ends: the window's position
   // and what the file held are kept, and the damaged file is set aside.
   void endingSignalDuringStartUpBoxes_data() {

@@ -66,6 +66,13 @@ class XDisplay {
     xcb_flush(connection_);
   }
 
+  // The window that has the keyboard.
+  xcb_window_t InputFocus() {
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &free);
+    return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+  }
+
   // Presses the keys together, as a keyboard does, then lets them go in reverse order.
   void PressKeys(const QList<xcb_keysym_t>& chord) {
     for (const xcb_keysym_t keysym : chord) {

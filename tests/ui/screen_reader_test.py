@@ -130,7 +130,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_bad_text_warns_once(self):
         par_value = self.box("Bond Par Value")
-        # The program answers only once its warning is dismissed, so the call goes out unawaited.
+        # Sent unawaited, as a reader that does not wait for the answer sends it.
         self.accessibility_bus.call(par_value.app.bus_name, par_value.path, "org.a11y.atspi.EditableText",
                                     "SetTextContents", GLib.Variant("(s)", ("7x",)), None,
                                     Gio.DBusCallFlags.NONE, -1, None, None)
@@ -139,13 +139,48 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(ok.name, "OK")
         ok.queryAction().doAction(0)  # a press that the button plays out in a moment
         wait_for(lambda: not showing(warning), "the warning to close")
-        # A second run of the handler would show its warning before the program answers this call.
+        # A second run of the handler would bring a second warning.
         self.assertEqual(self.text(par_value), "7x")
         self.assertFalse(self.warnings_shown(), "a second warning is up")
         self.assertEqual(self.text(self.box("Clean Bond Price")), "7")
 
         lines = self.exit_from_menu()
         self.assertEqual(lines[2], " 7.00000000000000E+0000")
+
+    def test_bad_text_call_returns_before_the_warning_is_dismissed(self):
+        par_value = self.box("Bond Par Value")
+        # Awaited, with nobody to dismiss the warning: a call held by the warning box would time out.
+        reply = self.accessibility_bus.call_sync(
+            par_value.app.bus_name, par_value.path, "org.a11y.atspi.EditableText", "SetTextContents",
+            GLib.Variant("(s)", ("12a",)), GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 20000, None)
+        self.assertTrue(reply.unpack()[0])
+        # The warning still comes, as it does for typing.
+        warning = wait_for(lambda: next(iter(self.warnings_shown()), None), "the warning")
+        self.assertEqual(self.text(par_value), "12a")
+        self.assertEqual(self.text(self.box("Clean Bond Price")), "12")
+        ok = pyatspi.findDescendant(warning, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+        ok.queryAction().doAction(0)
+        wait_for(lambda: not showing(warning), "the warning to close")
+        self.assertFalse(self.warnings_shown(), "a second warning is up")
+
+    def test_captions_read_as_the_names_of_their_boxes(self):
+        names = ("Bond Par Value", "Coupon Rate (percent)", "Payment Frequency (per year)",
+                 "Maturity Date format (m/d/yy)", "Current Market Rate", "Clean Bond Price", "Accrued Interest",
+                 "Dirty Bond Price")
+        for name in names:
+            relations = [relation for relation in self.box(name).getRelationSet()
+                         if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+            self.assertEqual(len(relations), 1, name)
+            caption = relations[0].getTarget(0)
+            self.assertEqual(caption.getRole(), pyatspi.ROLE_LABEL, name)
+            # What a screen reader says for the box: the caption's name, free of the dot leaders.
+            self.assertEqual(caption.name, name)
+        labels = pyatspi.findAllDescendants(self.application, lambda node: node.getRole() == pyatspi.ROLE_LABEL)
+        self.assertFalse([label.name for label in labels if ".." in label.name])
+        results = pyatspi.findDescendant(self.application, lambda node: node.name == "Results")
+        self.assertIsNotNone(results, "the results panel is unnamed")
+        self.assertEqual(sorted(child.name for child in results if child.getRole() == pyatspi.ROLE_TEXT),
+                         ["Accrued Interest", "Clean Bond Price", "Dirty Bond Price"])
 
     def test_refused_date_is_described(self):
         maturity = self.box("Maturity Date format (m/d/yy)")

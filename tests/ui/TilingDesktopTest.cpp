@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+namespace {
+
+constexpr int Patience = 60000;  // milliseconds: a start under the sanitizers on a busy machine
+
+// The node of the process's window in the compositor's tree, or an empty object.
+QJsonObject WindowOf(const QJsonObject& node, qint64 processId) {
+  if (node.value("pid").toInteger(-1) == processId) return node;
+  for (const char* children : {"nodes", "floating_nodes"}) {
+    for (const QJsonValue child : node.value(children).toArray()) {
+      QJsonObject found = WindowOf(child.toObject(), processId);
+      if (!found.isEmpty()) return found;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// The built program on a tiling Wayland desktop: a headless sway of the test's own, natively and
+// through its X server. Sway refuses to run as root: where the test is root, the desktop runs as nobody.
+class TilingDesktopTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir runtime_;  // private (mode 0700), as a runtime folder must be
+  QProcess compositor_;
+  QProcessEnvironment session_;  // what the compositor gives the programs it starts
+
+  struct User {
+    uid_t Id;
+    gid_t Group;
+  };
+  std::optional<User> user_;  // whom the desktop runs as, where the test is root
+
+  // Runs the process as the desktop's user, whose X server lets in that user alone.
+  void AsDesktopUser(QProcess& process) const {
+    process.setChildProcessModifier([user = user_] {
+      ::signal(SIGTERM, SIG_DFL);
+      if (user && (::setgroups(0, nullptr) != 0 || ::setresgid(user->Group, user->Group, user->Group) != 0 ||
+                   ::setresuid(user->Id, user->Id, user->Id) != 0))
+        ::_exit(126);
+    });
+  }
+
+  // Gives the desktop's user what the test made.
+  bool HandOver(const QString& path) const {
+    return !user_ || ::chown(QFile::encodeName(path).constData(), user_->Id, user_->Group) == 0;
+  }
+
+  // The compositor's account of its windows.
+  QJsonObject Tree() const {
+    QProcess message;
+    message.setProcessEnvironment(session_);
+    message.start("swaymsg", {"-r", "-t", "get_tree"});
+    if (!message.waitForFinished(Patience)) return {};
+    return QJsonDocument::fromJson(message.readAllStandardOutput()).object();
+  }
+
+  // The first entry of the runtime folder named so, as the compositor made it.
+  QString RuntimeEntry(const QString& pattern) const {
+    const QStringList found = QDir(runtime_.path()).entryList({pattern}, QDir::System | QDir::Files);
+    return found.isEmpty() ? QString() : found.first();
+  }
+
+ private slots:
+  void initTestCase() {
+    if (QStandardPaths::findExecutable("sway").isEmpty()) QSKIP("sway is not installed");
+    const passwd* nobody = ::getpwnam("nobody");
+    const group* nogroup = ::getgrnam("nogroup");
+    if (::geteuid() == 0) {
+      if (nobody == nullptr || nogroup == nullptr) QSKIP("no user nobody for sway to run as");
+      user_ = User{nobody->pw_uid, nogroup->gr_gid};
+    }
+    QVERIFY(HandOver(runtime_.path()));
+    // The X server started at once, so its display is known before a program needs it.
+    QFile config(runtime_.filePath("config"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("xwayland force\n");
+    config.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"}) environment.remove(name);
+    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
+    environment.insert("WLR_BACKENDS", "headless");
+    environment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+    compositor_.setProcessEnvironment(environment);
+    compositor_.setProcessChannelMode(QProcess::MergedChannels);
+    AsDesktopUser(compositor_);
+    compositor_.start("sway", {"--config", config.fileName()});
+    const bool up = compositor_.waitForStarted() && QTest::qWaitFor(
+                                                        [&] {
+                                                          return !RuntimeEntry("sway-ipc.*.sock").isEmpty() ||
+                                                                 compositor_.state() != QProcess::Running;
+                                                        },
+                                                        Patience);
+    if (!up || compositor_.state() != QProcess::Running)
+      QSKIP(qPrintable("sway could not start: " + QString::fromUtf8(compositor_.readAll()).right(500)));
+
+    session_ = QProcessEnvironment::systemEnvironment();
+    session_.remove("DISPLAY");
+    session_.insert("XDG_RUNTIME_DIR", runtime_.path());
+    session_.insert("SWAYSOCK", runtime_.filePath(RuntimeEntry("sway-ipc.*.sock")));
+    QString socket;
+    QVERIFY(QTest::qWaitFor([&] { return !(socket = RuntimeEntry("wayland-?")).isEmpty(); }, Patience));
+    session_.insert("WAYLAND_DISPLAY", socket);
+    // The X server's display, as the compositor tells it to the programs it starts.
+    const QString displayFile = runtime_.filePath("display");
+    QProcess exec;
+    exec.setProcessEnvironment(session_);
+    exec.start("swaymsg", {"exec", QString("printf %s \"$DISPLAY\" > '%1'").arg(displayFile)});
+    QVERIFY(exec.waitForFinished(Patience));
+    QString display;
+    [[maybe_unused]] const bool told = QTest::qWaitFor(
+        [&] {
+          QFile file(displayFile);
+          if (!file.open(QIODevice::ReadOnly)) return false;
+          display = QString::fromLocal8Bit(file.readAll());
+          return !display.isEmpty();
+        },
+        Patience);
+    if (!display.isEmpty()) session_.insert("DISPLAY", display);
+  }
+
+  void cleanupTestCase() {
+    compositor_.terminate();
+    compositor_.waitForFinished();
+  }
+
+  void floatsAtItsOwnSizeAndKeepsItsPosition_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("native Wayland") << "wayland";
+    QTest::newRow("Xwayland") << "xcb";
+  }
+
+  // The fixed-size form floats at its own size instead of filling a tile; the position stored for a
+  // desktop that lets windows choose it is saved back as it was.
+  void floatsAtItsOwnSizeAndKeepsItsPosition() {
+    QFETCH(QString, platform);
+    if (platform == "xcb" && !session_.contains("DISPLAY")) QSKIP("sway started no X server (Xwayland)");
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(PARVION_EXECUTABLE, folder.filePath("parvion")));
+    QFile settings(folder.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
+    settings.close();
+    for (const QString& path : {folder.path(), folder.filePath("parvion"), settings.fileName()})
+      QVERIFY(HandOver(path));
+
+    QProcess program;
+    QProcessEnvironment environment = session_;
+    environment.insert("QT_QPA_PLATFORM", platform);
+    program.setProcessEnvironment(environment);
+    AsDesktopUser(program);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(folder.filePath("parvion"), {});
+    QVERIFY(program.waitForStarted());
+    QJsonObject window;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(window = WindowOf(Tree(), program.processId())).isEmpty() || program.state() != QProcess::Running,
+        Patience);
+    QVERIFY2(program.state() == QProcess::Running, program.readAll().right(500).constData());
+    const QJsonObject content = window.value("window_rect").toObject();
+    const QString seen = QString::fromUtf8(QJsonDocument(window).toJson(QJsonDocument::Compact)).left(600);
+    QVERIFY2(window.value("type").toString() == "floating_con", qPrintable(seen));
+    QVERIFY2(content.value("width").toInt() == 424, qPrintable(seen));
+    // The client area and a menu bar.
+    QVERIFY2(content.value("height").toInt() > 442 && content.value("height").toInt() < 500,
+             qPrintable(seen));
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(Patience));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = settings.readAll().split('\n');
+    QCOMPARE(lines.mid(0, 3), QList<QByteArray>({"300\r", "400\r", " 1.00000000000000E+0003\r"}));
+  }
+};
+
+QTEST_GUILESS_MAIN(TilingDesktopTest)
+#include "TilingDesktopTest.moc"
