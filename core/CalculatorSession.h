@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DateText.h"
+#include "SettingsLocation.h"
 #include "View.h"
 
 namespace parvion {
@@ -32,6 +33,8 @@ class CalculatorSession {
   // The session keeps the clock by reference: a temporary one would dangle.
   CalculatorSession(View& view, std::string settingsPath, const Clock& clock);
   CalculatorSession(View& view, std::string settingsPath, const Clock&& clock) = delete;
+  CalculatorSession(View& view, SettingsLocation settings, const Clock& clock);
+  CalculatorSession(View& view, SettingsLocation settings, const Clock&& clock) = delete;
 
   void WindowCreated();
   void WindowShown();
@@ -57,7 +60,7 @@ class CalculatorSession {
   void MarkDateUnusable(const std::string& reason);
 
   View& view_;
-  std::string settingsPath_;
+  SettingsLocation settings_;
   const Clock& clock_;
   SessionValues values_;
 };

@@ -24,7 +24,7 @@
 #include "MenuBarStyle.h"
 #include "NumberText.h"
 #include "ResultBoxAccessible.h"
-#include "SettingsFile.h"
+#include "SettingsLocation.h"
 #include "WindowPlacement.h"
 
 using parvion::Box;
@@ -152,15 +152,16 @@ void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), 
 // Wayland keeps window positions to the compositor: a window can neither learn nor choose its place.
 bool PlatformPlacesWindows() { return !QGuiApplication::platformName().startsWith("wayland"); }
 
-std::string SettingsBesideExecutable() { return parvion::SettingsPathFor(parvion::ExecutablePath()); }
-
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : MainWindow(SettingsBesideExecutable(), parvion::SystemClock(), parent) {}
+    : MainWindow(parvion::ThisProgramsSettingsLocation(), parvion::SystemClock(), parent) {}
 
 MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent)
-    : QMainWindow(parent), session_(*this, settingsPath, clock) {
+    : MainWindow(parvion::SettingsLocation{settingsPath, {}, {}}, clock, parent) {}
+
+MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock, QWidget* parent)
+    : QMainWindow(parent), session_(*this, settings, clock) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");
   [[maybe_unused]] static const bool resultBoxesReadOnly =
