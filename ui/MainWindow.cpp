@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 #include "AltLetterFilter.h"
 #include "FixedText.h"
@@ -287,7 +288,12 @@ void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const
   QMessageBox box(icon, title, text, QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setDetailedText(detail);
-  box.exec();
+  // Unanswered (the program told to end while or before it opened, as at a logout), the box leaves
+  // its message on standard error, where the session's log keeps it.
+  if (box.exec() != QMessageBox::Ok) {
+    const QString message = title + ": " + text + (detail.isEmpty() ? QString() : "\n" + detail) + "\n";
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+  }
 }
 
 // A window not yet on screen (a box of start-up is open) is where the session asked for it.
