@@ -48,11 +48,14 @@ install: deps-program $(PROGRAM_BUILD)/build.ninja
 uninstall:
 	cmake -DPREFIX="$(PREFIX)" -P scripts/uninstall.cmake
 
-# Unsigned, binary only; the package and its build records go to the parent folder, as Debian's tools
-# leave them. DEB_BUILD_OPTIONS=nocheck leaves the tests out.
+# Unsigned, binary only. Debian's tools leave the package and its build records in the parent folder;
+# they are moved into the tree, where apt install ./parvion_*.deb finds the package.
+# DEB_BUILD_OPTIONS=nocheck leaves the tests out.
 deb: deps
 	dpkg-buildpackage --build=binary --no-sign
-	@ls ../parvion_*.deb
+	version=$$(dpkg-parsechangelog --show-field Version) && \
+	  mv ../parvion_$${version}_* ../parvion-dbgsym_$${version}_* .
+	@ls parvion_*.deb
 
 test: test-plain test-sanitize
 
