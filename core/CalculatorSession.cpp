@@ -45,8 +45,8 @@ void CalculatorSession::LoadSettings() {
   // A user with no file of their own yet starts from the site's.
   std::error_code noFile;
   const bool ownFile = std::filesystem::exists(settings_.Path, noFile);
-  const SettingsRead read =
-      ReadSettings(ownFile || settings_.SiteDefaults.empty() ? settings_.Path : settings_.SiteDefaults, record);
+  const SettingsRead read = ReadSettings(
+      ownFile || settings_.SiteDefaults.empty() ? settings_.Path : settings_.SiteDefaults, record);
   values_.WindowTop = record.WindowTop;
   values_.WindowLeft = record.WindowLeft;
   values_.ParValue = record.ParValue;

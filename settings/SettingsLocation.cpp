@@ -37,7 +37,8 @@ std::optional<std::string> Environment(const char* name) {
 
 }  // namespace
 
-SettingsLocation ChooseSettingsLocation(const std::string& executablePath, const std::optional<std::string>& configHome,
+SettingsLocation ChooseSettingsLocation(const std::string& executablePath,
+                                        const std::optional<std::string>& configHome,
                                         const std::optional<std::string>& home) {
   const std::string beside = SettingsPathFor(executablePath);
   struct stat file {};

@@ -20,7 +20,8 @@ struct SettingsLocation {
 // holds no other user's settings file, outside the system's program folders; otherwise
 // "<config home>/parvion/parvion.fig", the config home being `configHome` when it is absolute, else
 // "<home>/.config". With no home either, beside the program.
-SettingsLocation ChooseSettingsLocation(const std::string& executablePath, const std::optional<std::string>& configHome,
+SettingsLocation ChooseSettingsLocation(const std::string& executablePath,
+                                        const std::optional<std::string>& configHome,
                                         const std::optional<std::string>& home);
 
 // The location for the running program, from XDG_CONFIG_HOME and HOME.

@@ -161,7 +161,8 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent)
     : MainWindow(parvion::SettingsLocation{settingsPath, {}, {}}, clock, parent) {}
 
-MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock, QWidget* parent)
+MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock,
+                       QWidget* parent)
     : QMainWindow(parent), session_(*this, settings, clock) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");

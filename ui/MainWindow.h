@@ -27,7 +27,8 @@ class MainWindow : public QMainWindow, public parvion::View {
   MainWindow(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent = nullptr);
   MainWindow(const std::string& settingsPath, const parvion::Clock&& clock,
              QWidget* parent = nullptr) = delete;
-  MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock, QWidget* parent = nullptr);
+  MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock,
+             QWidget* parent = nullptr);
   MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock&& clock,
              QWidget* parent = nullptr) = delete;
 

@@ -62,16 +62,17 @@ TEST_P(SettingsLocationTest, SettingsLiveWhereTheUserMayKeepThem) {
       c.configHome == "@" ? std::optional<std::string>(configHome.string()) : c.configHome;
 
   const std::string chosen = AsUser(*nobody, {}, [&] {
-    const SettingsLocation location =
-        ChooseSettingsLocation(program, configHomeValue, c.homeSet ? std::optional(home.string()) : std::nullopt);
+    const SettingsLocation location = ChooseSettingsLocation(
+        program, configHomeValue, c.homeSet ? std::optional(home.string()) : std::nullopt);
     return location.Path + "|" + location.SiteDefaults + "|" + location.Folder;
   });
 
-  const fs::path folder = c.place == Place::ConfigHome ? configHome / "parvion" : home / ".config" / "parvion";
-  const std::string expected = c.place == Place::BesideTheProgram
-                                   ? beside + "||"
-                                   : (folder / "parvion.fig").string() + "|" + (c.siteDefaults ? beside : "") +
-                                         "|" + folder.string();
+  const fs::path folder =
+      c.place == Place::ConfigHome ? configHome / "parvion" : home / ".config" / "parvion";
+  const std::string expected =
+      c.place == Place::BesideTheProgram
+          ? beside + "||"
+          : (folder / "parvion.fig").string() + "|" + (c.siteDefaults ? beside : "") + "|" + folder.string();
   EXPECT_EQ(chosen, expected);
 }
 
@@ -89,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"shared_file_the_user_may_write", Owner::Other, Owner::Other, 0666, std::nullopt, true,
                      Place::BesideTheProgram, false},
         // An installed program: the user's config folder, starting from a readable site default.
-        LocationCase{"installed_no_file", Owner::Other, std::nullopt, 0, std::nullopt, true, Place::HomeConfig,
-                     false},
+        LocationCase{"installed_no_file", Owner::Other, std::nullopt, 0, std::nullopt, true,
+                     Place::HomeConfig, false},
         LocationCase{"installed_site_default", Owner::Other, Owner::Other, 0644, std::nullopt, true,
                      Place::HomeConfig, true},
         LocationCase{"installed_unreadable_file", Owner::Other, Owner::Other, 0600, std::nullopt, true,
@@ -124,8 +125,8 @@ TEST_F(SettingsFolderTest, FirstSaveMakesThePrivateFolder) {
   const fs::path home = folder_ / "home";
   fs::create_directories(home);
   ASSERT_EQ(::chown(home.c_str(), nobody->User, nobody->Group), 0);
-  const SettingsLocation location{(home / "config/parvion/parvion.fig").string(), {},
-                                  (home / "config/parvion").string()};
+  const SettingsLocation location{
+      (home / "config/parvion/parvion.fig").string(), {}, (home / "config/parvion").string()};
 
   const std::string outcome = AsUser(*nobody, {}, [&] {
     ::umask(022);

@@ -163,7 +163,8 @@ class ProgramTest : public QObject {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
-    QVERIFY2(errors.contains("Disk full.") && errors.contains(folder.filePath("parvion.fig")), qPrintable(errors));
+    QVERIFY2(errors.contains("Disk full.") && errors.contains(folder.filePath("parvion.fig")),
+             qPrintable(errors));
   }
 
   // At a logout the session manager asks the program to save: it saves, and keeps running until the
