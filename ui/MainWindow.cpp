@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
@@ -53,7 +54,13 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setGeometry(geometry);
-  label->setFont(ArialBold(16));
+  // Laid out for Arial's metrics: where the face found is wider (DejaVu Sans, with no Arial-metric face
+  // installed), the caption is measured and drawn smaller until it fits whole. One pixel over is the
+  // last glyph's side bearing, which clips no ink.
+  QFont font = ArialBold(16);
+  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > geometry.width() + 1)
+    font.setPixelSize(font.pixelSize() - 1);
+  label->setFont(font);
   return label;
 }
 
