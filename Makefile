@@ -54,7 +54,7 @@ uninstall:
 deb: deps
 	dpkg-buildpackage --build=binary --no-sign
 	version=$$(dpkg-parsechangelog --show-field Version) && \
-	  mv ../parvion_$${version}_* ../parvion-dbgsym_$${version}_* .
+	  find .. -maxdepth 1 \( -name "parvion_$${version}_*" -o -name "parvion-dbgsym_$${version}_*" \) -exec mv -t . {} +
 	@ls parvion_*.deb
 
 test: test-plain test-sanitize
