@@ -1,23 +1,28 @@
 # SPDX-License-Identifier: MIT
 # make run: install what is missing, build, start the calculator.
 # make test: the same, then every test (also once more under the sanitizers).
-# make install: the programs, their manual pages, menu entry and icon under PREFIX; make uninstall
-# removes them again.
+# make install: the programs, their manual pages, menu entry and icon under PREFIX, built alone (the
+# program preset); make uninstall removes them again.
+# make deb: the Debian package, built from debian/ and left beside the tree.
 # The configure flags live in CMakePresets.json; these are the presets' build folders.
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
+PROGRAM_BUILD := build-program
 JOBS := $(shell nproc)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 # Per user, so that the calculator can write its settings file beside itself.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps deps-bench build run install uninstall test test-plain test-sanitize bench fuzz screenshot format lint clean
+.PHONY: all deps deps-program deps-bench build run install uninstall deb test test-plain test-sanitize bench fuzz screenshot format lint clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+deps-program:
+	@scripts/install-deps --program
 
 deps-bench:
 	@scripts/install-deps --bench
@@ -31,12 +36,26 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/bin/parvion
 
-install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Only what the two programs need: no tests, nor what only they use.
+$(PROGRAM_BUILD)/build.ninja: | deps-program
+	cmake --preset program
+
+install: deps-program $(PROGRAM_BUILD)/build.ninja
+	cmake --build $(PROGRAM_BUILD)
+	cmake --install $(PROGRAM_BUILD) --prefix "$(PREFIX)"
 
 # What the last make install into PREFIX wrote, as the manifest it left there lists; never the settings file.
 uninstall:
 	cmake -DPREFIX="$(PREFIX)" -P scripts/uninstall.cmake
+
+# Unsigned, binary only. Debian's tools leave the package and its build records in the parent folder;
+# they are moved into the tree, where apt install ./parvion_*.deb finds the package.
+# DEB_BUILD_OPTIONS=nocheck leaves the tests out.
+deb: deps
+	dpkg-buildpackage --build=binary --no-sign
+	version=$$(dpkg-parsechangelog --show-field Version) && \
+	  find .. -maxdepth 1 \( -name "parvion_$${version}_*" -o -name "parvion-dbgsym_$${version}_*" \) -exec mv -t . {} +
+	@ls parvion_*.deb
 
 test: test-plain test-sanitize
 
@@ -75,4 +94,4 @@ lint: build
 	scripts/lint $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) build-program build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) $(PROGRAM_BUILD) build-fuzz

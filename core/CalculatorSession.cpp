@@ -2,6 +2,8 @@
 #include "CalculatorSession.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "FixedText.h"
@@ -36,7 +38,10 @@ std::string GroupThousands(std::string figure) {
 }  // namespace
 
 CalculatorSession::CalculatorSession(View& view, std::string settingsPath, const Clock& clock)
-    : view_(view), settingsPath_(std::move(settingsPath)), clock_(clock) {}
+    : CalculatorSession(view, SettingsLocation{std::move(settingsPath), {}, {}}, clock) {}
+
+CalculatorSession::CalculatorSession(View& view, SettingsLocation settings, const Clock& clock)
+    : view_(view), settings_(std::move(settings)), clock_(clock) {}
 
 void CalculatorSession::WindowCreated() {
   values_ = SessionValues{};
@@ -53,7 +58,11 @@ void CalculatorSession::LoadSettings() {
   SettingsRecord record{values_.WindowTop,  values_.WindowLeft,       values_.ParValue,
                         values_.CouponRate, values_.PaymentFrequency, values_.MaturityText,
                         values_.MarketRate, values_.Pricing.Market,   values_.Pricing.DayBasis};
-  const SettingsRead read = ReadSettings(settingsPath_, record);
+  // A user with no file of their own yet starts from the site's.
+  std::error_code noFile;
+  const bool ownFile = std::filesystem::exists(settings_.Path, noFile);
+  const SettingsRead read = ReadSettings(
+      ownFile || settings_.SiteDefaults.empty() ? settings_.Path : settings_.SiteDefaults, record);
   values_.WindowTop = record.WindowTop;
   values_.WindowLeft = record.WindowLeft;
   values_.ParValue = record.ParValue;
@@ -104,7 +113,8 @@ void CalculatorSession::SaveSettings() {
                               values_.MarketRate,
                               values_.Pricing.Market,
                               values_.Pricing.DayBasis};
-  const SettingsWrite written = WriteSettings(settingsPath_, record);
+  MakeSettingsFolder(settings_);
+  const SettingsWrite written = WriteSettings(settings_.Path, record);
   if (written.Failure) view_.ShowError(*written.Failure, written.Detail);
 }
 

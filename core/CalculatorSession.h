@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DateText.h"
+#include "SettingsLocation.h"
 #include "Valuation.h"
 #include "View.h"
 
@@ -35,6 +36,8 @@ class CalculatorSession {
   // The session keeps the clock by reference: a temporary one would dangle.
   CalculatorSession(View& view, std::string settingsPath, const Clock& clock);
   CalculatorSession(View& view, std::string settingsPath, const Clock&& clock) = delete;
+  CalculatorSession(View& view, SettingsLocation settings, const Clock& clock);
+  CalculatorSession(View& view, SettingsLocation settings, const Clock&& clock) = delete;
 
   void WindowCreated();
   void WindowShown();
@@ -72,7 +75,7 @@ class CalculatorSession {
   void ShowPricing();
 
   View& view_;
-  std::string settingsPath_;
+  SettingsLocation settings_;
   const Clock& clock_;
   SessionValues values_;
   BondResults estimate_{};               // at the inputs in force, for the market's figures' side by side

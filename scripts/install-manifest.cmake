@@ -2,8 +2,12 @@
 # Run by cmake --install twice: first (PARVION_MANIFEST_STEP "before") to note which of the install's
 # folders do not exist yet, last ("after") to write the manifest of the files and of those folders into
 # the prefix itself, where make uninstall finds it for that prefix whatever became of the build.
-set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-set(manifest "${root}/${PARVION_DATADIR}/parvion/install_manifest.txt")
+# Only for a live prefix: a DESTDIR staging tree (a package's) is removed by its package manager, and
+# its manifest would claim folders such as /usr/bin as created by this install.
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  return()
+endif()
+set(manifest "${CMAKE_INSTALL_PREFIX}/${PARVION_DATADIR}/parvion/install_manifest.txt")
 
 if(PARVION_MANIFEST_STEP STREQUAL "before")
   # Folders an earlier install into this prefix created stay ours.
@@ -17,7 +21,7 @@ if(PARVION_MANIFEST_STEP STREQUAL "before")
     string(REPLACE "/" ";" steps "${destination}")
     foreach(step IN LISTS steps)
       string(APPEND folder "/${step}")
-      if(NOT IS_DIRECTORY "$ENV{DESTDIR}${folder}")
+      if(NOT IS_DIRECTORY "${folder}")
         list(APPEND PARVION_CREATED_FOLDERS "${folder}/")
       endif()
     endforeach()
@@ -26,10 +30,6 @@ if(PARVION_MANIFEST_STEP STREQUAL "before")
 else()
   set(lines "")
   foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-    # Without DESTDIR: the manifest names the files where they will be used.
-    if(NOT "$ENV{DESTDIR}" STREQUAL "")
-      string(REPLACE "$ENV{DESTDIR}" "" file "${file}")
-    endif()
     string(APPEND lines "${file}\n")
   endforeach()
   foreach(folder IN LISTS PARVION_CREATED_FOLDERS)

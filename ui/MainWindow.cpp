@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 #include "AltLetterFilter.h"
 #include "FittedFont.h"
@@ -28,7 +30,7 @@
 #include "MenuBarStyle.h"
 #include "NumberText.h"
 #include "ResultBoxAccessible.h"
-#include "SettingsFile.h"
+#include "SettingsLocation.h"
 #include "WindowPlacement.h"
 
 using parvion::Box;
@@ -56,7 +58,13 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setGeometry(geometry);
-  label->setFont(ArialBold(16));
+  // Laid out for Arial's metrics: where the face found is wider (DejaVu Sans, with no Arial-metric face
+  // installed), the caption is measured and drawn smaller until it fits whole. One pixel over is the
+  // last glyph's side bearing, which clips no ink.
+  QFont font = ArialBold(16);
+  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > geometry.width() + 1)
+    font.setPixelSize(font.pixelSize() - 1);
+  label->setFont(font);
   return label;
 }
 
@@ -163,15 +171,17 @@ bool PlatformPlacesWindows() {
          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-std::string SettingsBesideExecutable() { return parvion::SettingsPathFor(parvion::ExecutablePath()); }
-
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : MainWindow(SettingsBesideExecutable(), parvion::SystemClock(), parent) {}
+    : MainWindow(parvion::ThisProgramsSettingsLocation(), parvion::SystemClock(), parent) {}
 
 MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent)
-    : QMainWindow(parent), session_(*this, settingsPath, clock) {
+    : MainWindow(parvion::SettingsLocation{settingsPath, {}, {}}, clock, parent) {}
+
+MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock,
+                       QWidget* parent)
+    : QMainWindow(parent), session_(*this, settings, clock) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");
   [[maybe_unused]] static const bool resultBoxesReadOnly =
@@ -367,7 +377,12 @@ void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const
   QMessageBox box(icon, title, text, QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setDetailedText(detail);
-  box.exec();
+  // Unanswered (the program told to end while or before it opened, as at a logout), the box leaves
+  // its message on standard error, where the session's log keeps it.
+  if (box.exec() != QMessageBox::Ok) {
+    const QString message = title + ": " + text + (detail.isEmpty() ? QString() : "\n" + detail) + "\n";
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+  }
 }
 
 // A window not yet on screen (a box of start-up is open) is where the session asked for it.

@@ -24,10 +24,14 @@ class MainWindow : public QMainWindow, public parvion::View {
   Q_OBJECT
 
  public:
-  // Keeps its settings in the file beside the executable.
+  // Keeps its settings where the program's user keeps them: beside the program or in their config folder.
   explicit MainWindow(QWidget* parent = nullptr);
   MainWindow(const std::string& settingsPath, const parvion::Clock& clock, QWidget* parent = nullptr);
   MainWindow(const std::string& settingsPath, const parvion::Clock&& clock,
+             QWidget* parent = nullptr) = delete;
+  MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock,
+             QWidget* parent = nullptr);
+  MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock&& clock,
              QWidget* parent = nullptr) = delete;
 
   std::string GetBoxText(parvion::Box box) const override;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
@@ -65,11 +66,14 @@ void TerminationSignals::EndRun() {
   while (::recv(sockets_[0], bytes.data(), bytes.size(), MSG_DONTWAIT) > 0) {
   }
   received_ = true;
-  // Shown or not: the calculator still starting up, under a box of its own, saves as well.
+  // First, so that the closing below cannot wait on anyone: ends every event loop running, a message
+  // box's too, and none started after this runs at all, so a box the save opens (a failed save's
+  // error) is left unanswered at once. An unanswered box's message goes to standard error.
+  QCoreApplication::exit(0);
+  // Shown or not: the calculator still starting up, under a box of its own, saves as well. A box
+  // already open is left to its ended loop rather than closed, which would answer it.
   // Guarded: a window that closing deletes takes none of the others with it unseen.
   for (const QPointer<QWidget> window : QApplication::topLevelWidgets()) {
-    if (window) window->close();
+    if (window && !qobject_cast<QMessageBox*>(window)) window->close();
   }
-  // Ends every event loop running, a message box's too; none started after this runs at all.
-  QCoreApplication::exit(0);
 }

@@ -314,5 +314,13 @@ class InstalledProgramTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(InstalledProgramTest)
+// Without a display the calculator's start was not tried: a run with no failure is then reported as
+// skipped (the exit status CTest is told means so), not as passed.
+int main(int argc, char* argv[]) {
+  const QCoreApplication application(argc, argv);
+  InstalledProgramTest test;
+  const int failures = QTest::qExec(&test, argc, argv);
+  constexpr int Skipped = 77;
+  return failures == 0 && !XDisplay().Usable() ? Skipped : failures;
+}
 #include "InstalledProgramTest.moc"

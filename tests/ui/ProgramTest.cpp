@@ -128,6 +128,45 @@ class ProgramTest : public QObject {
     QCOMPARE(SavedParValueLine(folder), QByteArray(" 7.00000000000000E+0000\r"));
   }
 
+  void endingSignalWhenTheSaveFails_data() {
+    QTest::addColumn<bool>("closedFirst");
+    QTest::newRow("the signal's own close fails to save") << false;
+    QTest::newRow("signal while the failed save's error box is open") << true;
+  }
+
+  // A save that fails (here past a file-size limit) opens an error box that no one may be there to
+  // answer, as at a logout: told to end, the program ends all the same and writes the failure to
+  // standard error, naming the file.
+  void endingSignalWhenTheSaveFails() {
+    QFETCH(bool, closedFirst);
+    QTemporaryDir folder;
+    QProcess process;
+    process.setChildProcessModifier([] {
+      for (const int ending : {SIGTERM, SIGHUP, SIGINT}) ::signal(ending, SIG_DFL);
+      // Smaller than the 77 bytes of a save; the settings file is already there.
+      const rlimit limit{40, 40};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    StartProgram(folder, process);
+    XDisplay display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    AwaitPainted(display, process, window);
+    if (QTest::currentTestFailed()) return;
+    if (closedFirst) {
+      display.RequestClose(window);
+      QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevel("parvion", process.processId()) != XCB_WINDOW_NONE,
+                               Patience);
+    }
+
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(Patience));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(errors.contains("Disk full.") && errors.contains(folder.filePath("parvion.fig")),
+             qPrintable(errors));
+  }
+
   // At a logout the session manager asks the program to save: it saves, and keeps running until the
   // session manager ends it.
   void sessionManagersSaveRequestSavesWhatWasTyped() {
