@@ -2,8 +2,6 @@
 #include "CalculatorSession.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "FixedText.h"
@@ -59,10 +57,7 @@ void CalculatorSession::LoadSettings() {
                         values_.CouponRate, values_.PaymentFrequency, values_.MaturityText,
                         values_.MarketRate, values_.Pricing.Market,   values_.Pricing.DayBasis};
   // A user with no file of their own yet starts from the site's.
-  std::error_code noFile;
-  const bool ownFile = std::filesystem::exists(settings_.Path, noFile);
-  const SettingsRead read = ReadSettings(
-      ownFile || settings_.SiteDefaults.empty() ? settings_.Path : settings_.SiteDefaults, record);
+  const SettingsRead read = ReadSettings(PathToRead(settings_), record);
   values_.WindowTop = record.WindowTop;
   values_.WindowLeft = record.WindowLeft;
   values_.ParValue = record.ParValue;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "SettingsFile.h"
 
@@ -68,6 +69,12 @@ SettingsLocation ChooseSettingsLocation(const std::string& executablePath,
 
 SettingsLocation ThisProgramsSettingsLocation() {
   return ChooseSettingsLocation(ExecutablePath(), Environment("XDG_CONFIG_HOME"), Environment("HOME"));
+}
+
+std::string PathToRead(const SettingsLocation& location) {
+  std::error_code noFile;
+  const bool ownFile = fs::exists(location.Path, noFile);
+  return ownFile || location.SiteDefaults.empty() ? location.Path : location.SiteDefaults;
 }
 
 void MakeSettingsFolder(const SettingsLocation& location) {

@@ -27,6 +27,9 @@ SettingsLocation ChooseSettingsLocation(const std::string& executablePath,
 // The location for the running program, from XDG_CONFIG_HOME and HOME.
 SettingsLocation ThisProgramsSettingsLocation();
 
+// The file a start reads: the user's own where there is one, else the site's default, if any.
+std::string PathToRead(const SettingsLocation& location);
+
 // Makes the location's folder, and the missing folders above it, each mode 0700, as the config folder
 // convention asks. A folder that cannot be made fails the save that follows, which names the file.
 void MakeSettingsFolder(const SettingsLocation& location);
