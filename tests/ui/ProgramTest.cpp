@@ -33,6 +33,13 @@ bool ShowsAqua(const QByteArray& pixels) {
   return false;
 }
 
+// Starts the program with its standard error in the test's log, where a failing test shows what it
+// said (a sanitizer's report, the toolkit's warnings).
+void Launch(QProcess& process, const QString& program) {
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.start(program, {});
+}
+
 }  // namespace
 
 // The built program, run as a user runs it: started, closed from its frame, its settings kept.
@@ -53,7 +60,7 @@ class ProgramTest : public QObject {
     QVERIFY(QFile::copy(PARVION_EXECUTABLE, program));
     QProcess process;
     process.setWorkingDirectory(QDir::tempPath());
-    process.start(program, {});
+    Launch(process, program);
     QVERIFY(process.waitForStarted());
 
     XDisplay display;
@@ -147,7 +154,7 @@ class ProgramTest : public QObject {
       const rlimit limit{40, 40};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    StartProgram(folder, process);
+    StartProgram(folder, process, Errors::Kept);
     XDisplay display;
     xcb_window_t window = XCB_WINDOW_NONE;
     AwaitPainted(display, process, window);
@@ -160,9 +167,8 @@ class ProgramTest : public QObject {
 
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
     QVERIFY(process.waitForFinished(Patience));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(errors));
     QVERIFY2(errors.contains("Disk full.") && errors.contains(folder.filePath("parvion.fig")),
              qPrintable(errors));
   }
@@ -239,7 +245,7 @@ class ProgramTest : public QObject {
       if (::chdir(folderBytes.c_str()) != 0) ::_exit(126);
       if (limit.rlim_cur != 0) ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    process.start("./parvion", {});
+    Launch(process, "./parvion");
     QVERIFY(process.waitForStarted());
 
     QVERIFY(display_.Usable());
@@ -353,7 +359,7 @@ class ProgramTest : public QObject {
     QCOMPARE(lines[7], QByteArray("market 1\r"));
 
     QProcess again;
-    again.start(folder.filePath("parvion"), {});
+    Launch(again, folder.filePath("parvion"));
     QVERIFY(again.waitForStarted());
     AwaitPainted(display, again, window);
     if (QTest::currentTestFailed()) return;
@@ -384,7 +390,7 @@ class ProgramTest : public QObject {
     settings.write(stored);
     settings.close();
     QProcess process;
-    process.start(folder.filePath("parvion"), {});
+    Launch(process, folder.filePath("parvion"));
     QVERIFY(process.waitForStarted());
     xcb_window_t answered = XCB_WINDOW_NONE;
     CloseErrorBoxes(display_, process.processId(), errorsAtStart, answered);
@@ -425,7 +431,7 @@ class ProgramTest : public QObject {
     process.setChildProcessModifier([] {
       for (const int ending : {SIGTERM, SIGHUP, SIGINT}) ::signal(ending, SIG_DFL);
     });
-    process.start(folder.filePath("parvion"), {});
+    Launch(process, folder.filePath("parvion"));
     QVERIFY(process.waitForStarted());
     xcb_window_t answered = XCB_WINDOW_NONE;
     CloseErrorBoxes(display_, process.processId(), answeredFirst, answered);
@@ -483,7 +489,7 @@ class ProgramTest : public QObject {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromLatin1(desktop.Name()));
     process.setProcessEnvironment(environment);
-    process.start(folder.filePath("parvion"), {});
+    Launch(process, folder.filePath("parvion"));
     QVERIFY(process.waitForStarted());
     xcb_window_t answered = XCB_WINDOW_NONE;
     CloseErrorBoxes(display, process.processId(), errorsAtStart, answered);
@@ -515,15 +521,21 @@ class ProgramTest : public QObject {
     }
   }
 
-  // Starts a copy of the program beside settings that hold a par value of 1000.
-  static void StartProgram(QTemporaryDir& folder, QProcess& process) {
+  // Starts a copy of the program beside settings that hold a par value of 1000; its standard error goes
+  // to the test's log, or is kept for the test to read.
+  enum class Errors { Logged, Kept };
+  static void StartProgram(QTemporaryDir& folder, QProcess& process, Errors errors = Errors::Logged) {
     const QString program = folder.filePath("parvion");
     QVERIFY(QFile::copy(PARVION_EXECUTABLE, program));
     QFile settings(folder.filePath("parvion.fig"));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write("10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
     settings.close();
-    process.start(program, {});
+    if (errors == Errors::Kept) {
+      process.start(program, {});
+    } else {
+      Launch(process, program);
+    }
     QVERIFY(process.waitForStarted());
   }
 

@@ -168,14 +168,15 @@ class TilingDesktopTest : public QObject {
     environment.insert("QT_QPA_PLATFORM", platform);
     program.setProcessEnvironment(environment);
     AsDesktopUser(program);
-    program.setProcessChannelMode(QProcess::MergedChannels);
+    // What the program says (a sanitizer's report, the toolkit's warnings) is in the test's log.
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(folder.filePath("parvion"), {});
     QVERIFY(program.waitForStarted());
     QJsonObject window;
     QTRY_VERIFY_WITH_TIMEOUT(
         !(window = WindowOf(Tree(), program.processId())).isEmpty() || program.state() != QProcess::Running,
         Patience);
-    QVERIFY2(program.state() == QProcess::Running, program.readAll().right(500).constData());
+    QVERIFY2(program.state() == QProcess::Running, "the program ended before its window showed");
     const QJsonObject content = window.value("window_rect").toObject();
     const QString seen = QString::fromUtf8(QJsonDocument(window).toJson(QJsonDocument::Compact)).left(600);
     QVERIFY2(window.value("type").toString() == "floating_con", qPrintable(seen));
@@ -186,6 +187,7 @@ class TilingDesktopTest : public QObject {
 
     QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     QVERIFY(program.waitForFinished(Patience));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(settings.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = settings.readAll().split('\n');

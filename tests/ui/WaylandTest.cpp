@@ -90,6 +90,8 @@ class WaylandTest : public QObject {
       QProcess program;
       program.setProcessEnvironment(WaylandEnvironment());
       program.setChildProcessModifier([] { ::signal(SIGTERM, SIG_DFL); });
+      // What the program says (a sanitizer's report, the toolkit's warnings) is in the test's log.
+      program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
       program.start(folder.filePath("parvion"), {});
       QVERIFY(program.waitForStarted());
       QString topLevel;
