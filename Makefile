@@ -9,7 +9,6 @@ BUILD := build
 SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
 PROGRAM_BUILD := build-program
-JOBS := $(shell nproc)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 # Per user, so that the calculator can write its settings file beside itself.
 PREFIX ?= $(HOME)/.local
@@ -60,7 +59,7 @@ deb: deps
 test: test-plain test-sanitize
 
 test-plain: build
-	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
+	$(XVFB) scripts/run-tests $(BUILD)
 
 $(SANITIZE_BUILD)/build.ninja: | deps
 	cmake --preset sanitize
@@ -70,7 +69,7 @@ test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	$(XVFB) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
+	$(XVFB) scripts/run-tests $(SANITIZE_BUILD)
 
 # The benchmarks have a build of their own, so that the tests never need what only they use.
 $(BENCH_BUILD)/build.ninja: | deps-bench
