@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""parvion-price under a real distributed engine, as the README runs it: a Dask cluster of a
-scheduler and two worker processes on loopback TCP reads a file in partitions and pipes each
-through parvion-price; the joined result must be one process's output row for row. A second file
+"""parvion-price under a real distributed engine, as docs/batch-pricing.md runs it: a Dask
+cluster of a scheduler and two worker processes on loopback TCP reads a file in partitions and
+pipes each through parvion-price; the joined result must be one process's output row for row. A second file
 with bad rows and header lines (files joined, as an engine reading a folder sees them) loses no
 row, and its job succeeds under --row-errors ok with every bad row carrying its error.
 
