@@ -57,7 +57,7 @@ void CalculatorSession::LoadSettings() {
                         values_.CouponRate, values_.PaymentFrequency, values_.MaturityText,
                         values_.MarketRate, values_.Pricing.Market,   values_.Pricing.DayBasis};
   // A user with no file of their own yet starts from the site's.
-  const SettingsRead read = ReadSettings(PathToRead(settings_), record);
+  const SettingsRead read = ReadSettings(settings_, record);
   values_.WindowTop = record.WindowTop;
   values_.WindowLeft = record.WindowLeft;
   values_.ParValue = record.ParValue;
@@ -108,8 +108,7 @@ void CalculatorSession::SaveSettings() {
                               values_.MarketRate,
                               values_.Pricing.Market,
                               values_.Pricing.DayBasis};
-  MakeSettingsFolder(settings_);
-  const SettingsWrite written = WriteSettings(settings_.Path, record);
+  const SettingsWrite written = WriteSettings(settings_, record);
   if (written.Failure) view_.ShowError(*written.Failure, written.Detail);
 }
 

@@ -19,6 +19,7 @@
 #include "NumberText.h"
 #include "ScratchFolder.h"
 #include "SettingsFile.h"
+#include "ThisProgram.h"
 
 using namespace parvion;
 

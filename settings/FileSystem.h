@@ -2,11 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
-
-#include "FileDescriptor.h"
+#include <string_view>
 
 namespace parvion {
 
@@ -17,33 +15,40 @@ struct FileError {
 };
 using FileResult = std::optional<FileError>;
 
-// Reads up to `limit` bytes from the current offset of an open file: 0, or the system's error.
-int ReadStart(int fd, std::size_t limit, std::string& bytes);
+// The step `step` failed with the system's error number `error`: its detail adds the system's words.
+FileError Failed(int error, const std::string& step);
 
-// The first `limit` bytes of the regular file at `path`; `bytes` stays empty when nothing is there.
-// Anything else there (a FIFO, a socket, a device, a folder) fails as EACCES, without waiting.
-FileResult ReadFileStart(const std::string& path, std::size_t limit, std::optional<std::string>& bytes);
+// The message of the I/O error code that means what the system's error number does, or "I/O error
+// N" with the system's own number N where none does.
+std::string IoMessage(int error);
 
-// The name that holds the file `path` names, links followed; a dangling link names the file it would create.
-FileResult FollowLinks(const std::string& path, std::string& target);
+// What a load and a save need to know of a file's format.
+struct FileFormat {
+  std::size_t ReadLimit = 0;  // only this many bytes from the start of a file ever matter
+  // Whether the start of a file reads as its load reads it, without a failure: a save keeps a file
+  // that does not beside it, as "<file>.bad", before it replaces it. Spaces after the contents of a
+  // save must read as nothing (see SaveFile).
+  bool (*ReadsCleanly)(std::string_view start) = nullptr;
+};
 
-// The regular file at `path` (no link), open for reading and writing and locked against other
-// processes' saves; `file` stays closed when nothing is there. The lock is waited for a few seconds
-// at most, then fails as EACCES.
-FileResult OpenLocked(const std::string& path, FileDescriptor& file);
+// Symbolic links in a path are followed as the system follows them where fs.protected_symlinks is
+// on, whether or not it is here: a link in a sticky folder that every user may write, only when it
+// is this user's or the folder owner's, so that no other user can point a load or a save at a file
+// of this user's. Otherwise the load or the save fails as EACCES, naming the link.
 
-// Makes `to` a copy of the whole of the open file `from`, replacing what it held. Here as in
-// ReplaceFile, the new files that saves which died left beside `to` are cleared away first.
-FileResult CopyFile(int from, const std::string& to);
+// The first ReadLimit bytes of the regular file at `path`; `bytes` stays empty when nothing is
+// there. Anything else there (a FIFO, a socket, a device, a folder) fails as EACCES, without waiting.
+FileResult LoadFile(const std::string& path, const FileFormat& format, std::optional<std::string>& bytes);
 
-// Gives the file at `path` new contents. `old` is the file from OpenLocked, or closed where there is
-// none, kept locked until the new contents are in place and flushed. A new file takes the old one's
-// owner, group, attributes and mode, then its place in one rename; where it cannot take them, the
-// file has other hard links, or the folder may not be written or renamed in, the old file is
-// written in place. `beforeChange` runs before the old file changes: for a new file once the new
-// contents are written to it, so that a save that fails (a full disk) does nothing at all; in
-// place, before the new length is reserved. When it fails, nothing changes.
-FileResult ReplaceFile(const std::string& path, FileDescriptor old, const std::string& contents,
-                       const std::function<FileResult()>& beforeChange);
+// Gives the file at `path` (a link: the file it names, or would create) new contents, locked
+// against other processes' saves of it, which take turns; a lock another holds is waited for a few
+// seconds at most, and a signal (the program told to end) ends the wait at once. A new file takes
+// the old one's owner, group, attributes and mode, then its place in one rename, and the folder is
+// flushed. Where it cannot take them, the file has other hard links, or the folder may not be
+// written or renamed in, the old file is written in place: once the room and the size limit allow
+// the write, with the new contents padded with spaces to the old length, then cut to the new, so
+// that a process killed part-way leaves the old contents or the new. A save that fails changes
+// nothing, and a damaged old file (see FileFormat) is kept first; where it cannot be, nothing changes.
+FileResult SaveFile(const std::string& path, const std::string& contents, const FileFormat& format);
 
 }  // namespace parvion

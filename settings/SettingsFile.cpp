@@ -1,14 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "SettingsFile.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <map>
-#include <utility>
 
 #include "FileSystem.h"
 #include "NumberText.h"
@@ -18,20 +12,6 @@ namespace parvion {
 namespace {
 
 constexpr const char* InvalidNumericInput = "Invalid numeric input";
-
-// The message of the I/O error code that means what the system's error number does, or "I/O error
-// N" with the system's own number N where none does.
-std::string IoMessage(int error) {
-  static const std::map<int, const char*> messages = {
-      {ENOENT, "File not found"},      {ENOTDIR, "Invalid filename"},  {ENAMETOOLONG, "Invalid filename"},
-      {EINVAL, "Invalid filename"},    {ELOOP, "Invalid filename"},    {EMFILE, "Too many open files"},
-      {ENFILE, "Too many open files"}, {EACCES, "File access denied"}, {EPERM, "File access denied"},
-      {EISDIR, "File access denied"},  {EROFS, "File access denied"},  {ETXTBSY, "File access denied"},
-      {ENXIO, "File access denied"},  // a socket, or a device with no driver
-      {ENOSPC, "Disk full"},           {EDQUOT, "Disk full"},          {EFBIG, "Disk full"}};
-  const auto known = messages.find(error);
-  return known != messages.end() ? known->second : "I/O error " + std::to_string(error);
-}
 
 // A number field's token into `field`; the end of the file reads as 0.
 template <typename Number, typename Parsed>
@@ -71,7 +51,7 @@ bool ReadMethodLine(std::string_view afterRate, SettingsRecord& record) {
   if (start == bytes.size()) return true;
   const bool cut = rest.size() > SettingsFieldLimit;
   const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
-  if (end == bytes.size() && cut) return false;
+  if ((end == bytes.size() && cut) || bytes.substr(0, end).find('\0') != std::string_view::npos) return false;
   std::string_view line = bytes.substr(start, end - start);
   while (IsBlank(line.back())) line.remove_suffix(1);
   if (line == "estimate") return true;
@@ -87,58 +67,16 @@ bool ReadMethodLine(std::string_view afterRate, SettingsRecord& record) {
   return true;
 }
 
-// The old file is judged as a load would read it; one that cannot even be read, or that was cut
-// short, counts as damaged.
-bool ReadsBadly(int fd) {
-  std::string start;
+// The save judges an old file as a load reads it; one cut short counts as damaged.
+bool ReadsCleanly(std::string_view start) {
   SettingsRecord record;
-  if (ReadStart(fd, SettingsReadLimit, start) != 0) return true;
   const SettingsRead read = ParseSettings(start, record);
-  return read.Failure.has_value() || read.CutShort;
+  return !read.Failure && !read.CutShort;
 }
 
-FileResult Save(const std::string& path, const std::string& contents) {
-  if (path.empty()) return FileError{EINVAL, "The running program's file could not be found"};
-  std::string target;
-  if (FileResult failed = FollowLinks(path, target)) return failed;
-  // Locked until the new file is in place: two copies of the program closing together take turns
-  // in judging, keeping and writing it, the later one's values last.
-  FileDescriptor old;
-  if (FileResult failed = OpenLocked(target, old)) return failed;
-  const std::string kept = target + ".bad";
-  const bool damaged = old.IsOpen() && ReadsBadly(old.Get());
-  // What a load could not read is the user's to recover: kept whole, and without that copy the
-  // file is not replaced. Kept as late as the file allows, so that a save that fails (a full disk)
-  // leaves an older copy as it was too.
-  const int oldFile = old.Get();
-  const auto keepDamaged = [&]() -> FileResult {
-    if (!damaged) return std::nullopt;
-    FileResult failed = CopyFile(oldFile, kept);
-    if (failed) failed->Detail = "Keeping the unreadable file as " + kept + "\n" + failed->Detail;
-    return failed;
-  };
-  return ReplaceFile(target, std::move(old), contents, keepDamaged);
-}
+constexpr FileFormat SettingsFormat{SettingsReadLimit, ReadsCleanly};
 
 }  // namespace
-
-std::string ExecutablePath() {
-  std::error_code error;
-  std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
-  // A program file replaced while it runs (an upgrade) is named with this mark; the settings stay
-  // beside the name it was started as.
-  constexpr std::string_view replaced = " (deleted)";
-  if (path.ends_with(replaced) && ::access(path.c_str(), F_OK) != 0)
-    path.resize(path.size() - replaced.size());
-  return path;
-}
-
-std::string SettingsPathFor(const std::string& executablePath) {
-  if (executablePath.empty()) return {};
-  return std::filesystem::path(executablePath).replace_extension(".fig").string();
-}
-
-void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
   std::int32_t* const integers[] = {
@@ -169,6 +107,8 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
              (integers[field] != nullptr ? ReadNumber(token, 32, ParseInteger, *integers[field])
                                          : ReadNumber(token, 64, ParseReal, *reals[field]));
     }
+    // A zero byte is no text: a line that holds one was damaged (a disk that lost its blocks).
+    read = read && bytes.substr(0, bytes.find('\n', end)).find('\0') == std::string_view::npos;
     if (read && field + 1 == SettingsFieldCount) afterRate = contents.substr(end);
     // The rest of the line is skipped; what follows the last field is the method's.
     if (read && field + 1 < SettingsFieldCount) {
@@ -189,7 +129,7 @@ SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record) {
 
 SettingsRead ReadSettings(const std::string& path, SettingsRecord& record) {
   std::optional<std::string> start;
-  if (const FileResult failed = ReadFileStart(path, SettingsReadLimit, start)) {
+  if (const FileResult failed = LoadFile(path, SettingsFormat, start)) {
     return {0, IoMessage(failed->Error), failed->Detail};
   }
   if (!start) return {};
@@ -204,10 +144,20 @@ SettingsRead ReadSettings(const std::string& path, SettingsRecord& record) {
 }
 
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record) {
-  const FileResult failed = Save(path, Contents(record));
+  const FileResult failed = SaveFile(path, Contents(record), SettingsFormat);
   if (!failed) return {};
   // In a save, a name that is not there is a folder that is not there: a bad path, no missing file.
   return {IoMessage(failed->Error == ENOENT ? ENOTDIR : failed->Error), failed->Detail};
+}
+
+SettingsRead ReadSettings(const SettingsLocation& location, SettingsRecord& record) {
+  const std::string path = PathToRead(location);
+  return path.empty() ? SettingsRead{} : ReadSettings(path, record);
+}
+
+SettingsWrite WriteSettings(const SettingsLocation& location, const SettingsRecord& record) {
+  if (const FileResult failed = MakeSettingsFolder(location)) return {IoMessage(failed->Error), failed->Detail};
+  return WriteSettings(location.Path, record);
 }
 
 }  // namespace parvion

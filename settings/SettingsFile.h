@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "SettingsLocation.h"
+
 namespace parvion {
 
 // The seven lines of the settings file, in file order, then the method of an eighth line.
@@ -49,31 +51,24 @@ struct SettingsWrite {
 // The longest maturity text line 6 holds; its line's CR LF fit beside it.
 constexpr std::size_t MaturityTextLength = SettingsFieldLimit - 2;
 
-// The running program's file, as the file system names it (its bytes, whatever their encoding);
-// always absolute, or empty when the system cannot tell.
-std::string ExecutablePath();
-
-// The executable's path with its extension replaced by ".fig" (appended when it has none); empty
-// for an empty path.
-std::string SettingsPathFor(const std::string& executablePath);
-
-// A file-size limit then fails a save as a full disk does, instead of ending the program
-// part-way through the write. The program calls it once at start-up.
-void IgnoreFileSizeSignal();
-
 // Puts the fields from the start of a file's contents into record, in file order, up to the first
-// that fails; the fields after it keep what record held. Once the seven are read, a method line that
-// cannot be read is a failure with all seven counted, and the record holds the estimate. Nothing
-// beyond SettingsReadLimit bytes matters.
+// that fails; the fields after it keep what record held. A line holding a zero byte cannot be read.
+// Once the seven are read, a method line that cannot be read is a failure with all seven counted,
+// and the record holds the estimate. Nothing beyond SettingsReadLimit bytes matters.
 SettingsRead ParseSettings(std::string_view contents, SettingsRecord& record);
 
-// A missing file reads no fields and is no failure. Only a regular file is read.
+// A missing file reads no fields and is no failure. Only a regular file is read, and links are
+// followed as LoadFile says.
 SettingsRead ReadSettings(const std::string& path, SettingsRecord& record);
 
-// Writes the record as it is; its maturity text must fit its line (MaturityTextLength). A symbolic
-// link is followed to the file it names. A file that does not read cleanly, or was cut short, is
-// first kept beside it as "<file>.bad"; saves of one file by several processes take turns, and a
-// lock another holds is waited for a few seconds at most.
+// Writes the record as it is, as SaveFile says; its maturity text must fit its line
+// (MaturityTextLength) and hold no line end or zero byte. A file that does not read cleanly, or
+// was cut short, is first kept beside it as "<file>.bad".
 SettingsWrite WriteSettings(const std::string& path, const SettingsRecord& record);
+
+// The same for a location: the user's own file, else the site's default, is read; the save goes
+// to the user's file, its folder made first.
+SettingsRead ReadSettings(const SettingsLocation& location, SettingsRecord& record);
+SettingsWrite WriteSettings(const SettingsLocation& location, const SettingsRecord& record);
 
 }  // namespace parvion

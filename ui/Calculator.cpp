@@ -5,8 +5,8 @@
 
 #include "HelpWindow.h"
 #include "MainWindow.h"
-#include "SettingsFile.h"
 #include "TerminationSignals.h"
+#include "ThisProgram.h"
 #include "WindowIcon.h"
 
 int RunCalculator(int argc, char* argv[], const std::function<void(MainWindow&)>& watch) {

@@ -31,6 +31,7 @@
 #include "NumberText.h"
 #include "ResultBoxAccessible.h"
 #include "SettingsLocation.h"
+#include "ThisProgram.h"
 #include "WindowPlacement.h"
 
 using parvion::Box;

@@ -3,6 +3,8 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +59,21 @@ inline std::optional<UnprivilegedUser> Nobody() {
   const group* group = ::getgrnam("nogroup");
   if (::geteuid() != 0 || user == nullptr || group == nullptr) return std::nullopt;
   return UnprivilegedUser{user->pw_uid, group->gr_gid};
+}
+
+// A second unprivileged user, with no account: the first user id below nobody's that none has.
+inline std::optional<UnprivilegedUser> AnotherUser() {
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) return std::nullopt;
+  uid_t user = nobody->User - 1;
+  while (user > 1000 && ::getpwuid(user) != nullptr) --user;
+  return UnprivilegedUser{user, nobody->Group};
+}
+
+// Gives this process (a child) mount points of its own, so that it may hide or replace a system
+// folder that the rest of the machine goes on seeing. False where it may not (it needs root).
+inline bool OwnMountPoints() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // Runs `body` in a child process as `user`, a member of `groups` besides its own group.

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "SettingsFile.h"
+#include "SettingsLocation.h"
+#include "ThisProgram.h"
 
 int main() {
   char byte = 0;

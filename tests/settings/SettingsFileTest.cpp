@@ -12,6 +12,7 @@
 #include "NumberText.h"
 #include "SettingsFile.h"
 #include "SettingsFolder.h"
+#include "ThisProgram.h"
 
 namespace parvion {
 namespace {
@@ -56,6 +57,8 @@ TEST_F(SettingsFileTest, MaturityTextIsStoredAsGiven) {
   ReadSettings(path_, stored);
   EXPECT_EQ(stored.MaturityText, "abc");
 }
+
+const std::string Zero(1, '\0');
 
 struct ReadCase {
   const char* name;
@@ -127,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"bad_market_rate", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2015\r\n4.68%\r\n", 6,
                  "Invalid numeric input", Defaults},
         ReadCase{"binary", std::string("\x01\xff\x00\x7f", 4), 0, "Invalid numeric input", Defaults},
+        // A zero byte is damage wherever it is in a line: never a blank that ends a number.
+        ReadCase{"zero_byte_after_a_number", "10\r\n2" + Zero + " 00\r\n1000\r\n", 1, "Invalid numeric input",
+                 Defaults},
+        ReadCase{"zero_byte_in_a_blank_line", "10\r\n" + Zero + "\r\n10\r\n1000\r\n", 1,
+                 "Invalid numeric input", Defaults},
+        ReadCase{"zero_byte_in_the_maturity", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/" + Zero + "2015\r\n", 5,
+                 "Invalid numeric input", Defaults},
+        ReadCase{"zero_byte_after_the_last_number", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2015\r\n4.68" + Zero + "\r\n",
+                 6, "Invalid numeric input", Defaults},
         ReadCase{"megabyte_line", std::string(1 << 20, '7') + "\r\n", 0, "Invalid numeric input", Defaults},
         ReadCase{"long_token_cut_at_32", "1234567890123456789012345678901234567890\r\n", 0,
                  "Invalid numeric input", Defaults}),
@@ -223,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MethodLineCase{"estimate_named", "estimate\r\n", true, false, 0},
                     MethodLineCase{"blank_lines_only", "\r\n  \r\n", true, false, 0},
                     MethodLineCase{"zero_bytes_only", std::string(8192, '\0'), true, false, 0},
+                    MethodLineCase{"zero_byte_in_it", "market" + Zero + " 1\r\n", false, false, 0},
+                    MethodLineCase{"zero_byte_before_it", Zero + "market 1\r\n", false, false, 0},
                     MethodLineCase{"basis_5", "market 5\r\n", false, false, 0},
                     MethodLineCase{"basis_missing", "market\r\n", false, false, 0},
                     MethodLineCase{"basis_not_a_number", "market x\r\n", false, false, 0},

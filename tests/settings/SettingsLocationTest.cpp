@@ -17,7 +17,7 @@ namespace parvion {
 namespace {
 
 enum class Owner { User, Other };
-enum class Place { BesideTheProgram, ConfigHome, HomeConfig };
+enum class Place { BesideTheProgram, ConfigHome, HomeConfig, Nowhere };
 
 // Who owns the program's folder and the settings file beside it (if any, with its mode), and which of
 // XDG_CONFIG_HOME and HOME are set; where the user's settings then live, and whether the file beside
@@ -70,9 +70,10 @@ TEST_P(SettingsLocationTest, SettingsLiveWhereTheUserMayKeepThem) {
   const fs::path folder =
       c.place == Place::ConfigHome ? configHome / "parvion" : home / ".config" / "parvion";
   const std::string expected =
-      c.place == Place::BesideTheProgram
-          ? beside + "||"
-          : (folder / "parvion.fig").string() + "|" + (c.siteDefaults ? beside : "") + "|" + folder.string();
+      c.place == Place::BesideTheProgram ? beside + "||"
+      : c.place == Place::Nowhere        ? "|" + std::string(c.siteDefaults ? beside : "") + "|"
+                                         : (folder / "parvion.fig").string() + "|" + (c.siteDefaults ? beside : "") +
+                                        "|" + folder.string();
   EXPECT_EQ(chosen, expected);
 }
 
@@ -103,9 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"config_home_relative", Owner::Other, std::nullopt, 0, "relative/config", true,
                      Place::HomeConfig, false},
         LocationCase{"config_home_empty", Owner::Other, std::nullopt, 0, "", true, Place::HomeConfig, false},
-        // Nowhere else to keep them.
-        LocationCase{"no_home", Owner::Other, std::nullopt, 0, std::nullopt, false, Place::BesideTheProgram,
-                     false}));
+        // Nowhere to keep them (a save then fails and says so), though a site default is read.
+        LocationCase{"no_home", Owner::Other, std::nullopt, 0, std::nullopt, false, Place::Nowhere, false},
+        LocationCase{"no_home_site_default", Owner::Other, Owner::Other, 0644, std::nullopt, false, Place::Nowhere,
+                     true},
+        LocationCase{"no_home_own_folder", Owner::User, std::nullopt, 0, std::nullopt, false,
+                     Place::BesideTheProgram, false}));
 
 // Root owns the system's program folders, where a settings file would outlive the package that put
 // the program there; root's settings go to root's config folder too.
@@ -116,7 +120,99 @@ TEST(SystemProgramFolderTest, SettingsGoToTheConfigFolderEvenForItsOwner) {
   EXPECT_EQ(location.SiteDefaults, "");
 }
 
+// A program in a system folder never writes beside itself, whoever runs it: a site default there
+// is read and never written, root's settings go to root's config folder as any user's do, and
+// with no folder of the user's to keep them in, a save fails and says so, writing nothing. In a
+// mount namespace of its own, so that /opt and /usr/local are the test's.
+struct SystemFolderCase {
+  const char* name;
+  const char* programFolder;
+  bool asRoot;
+  bool homeSet;
+  const char* outcome;  // of the save, then its detail
+};
+void PrintTo(const SystemFolderCase& row, std::ostream* out) { *out << row.name; }
+
+class SystemFolderTest : public SettingsFileTest, public testing::WithParamInterface<SystemFolderCase> {};
+
+TEST_P(SystemFolderTest, NeverWritesBesideTheProgram) {
+  const SystemFolderCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  const fs::path home = folder_ / "home";
+  fs::create_directories(home);
+  if (!c.asRoot) {
+    ASSERT_EQ(::chown(home.c_str(), nobody->User, nobody->Group), 0);
+  }
+  const std::string program = std::string(c.programFolder) + "/parvion";
+  // Par 2000: the site's starting values, which no other file here holds.
+  const std::string siteFile = "10\r\n10\r\n2000\r\n5.25\r\n2\r\n1/1/2030\r\n4.68\r\n";
+
+  const std::string result = InChild([&] {
+    if (!OwnMountPoints() || ::mount("tmpfs", "/opt", "tmpfs", 0, "mode=0755") != 0 ||
+        ::mount("tmpfs", "/usr/local", "tmpfs", 0, "mode=0755") != 0) {
+      return std::string("no mount namespace");
+    }
+    fs::create_directories(c.programFolder);
+    WriteBytes(program, "");
+    WriteBytes(program + ".fig", siteFile);
+    const auto startAndClose = [&] {
+      const SettingsLocation location =
+          ChooseSettingsLocation(program, std::nullopt, c.homeSet ? std::optional(home.string()) : std::nullopt);
+      SettingsRecord started = Defaults;
+      ReadSettings(location, started);
+      const SettingsWrite written = WriteSettings(location, Defaults);
+      return "par " + std::to_string(static_cast<int>(started.ParValue)) + "|" + Outcome(written) + "|" +
+             written.Detail;
+    };
+    const std::string outcome = c.asRoot ? startAndClose() : AsUser(*nobody, {}, startAndClose);
+    std::string names;
+    for (const std::string& name : Entries(c.programFolder)) names += " " + name;
+    return outcome + "|" + (ReadBytes(program + ".fig") == siteFile ? "site default kept" : "site default written") +
+           "|" + names;
+  });
+
+  if (result == "no mount namespace") GTEST_SKIP() << "a mount namespace needs root";
+  EXPECT_EQ(result, "par 2000|" + std::string(c.outcome) + "|site default kept| parvion parvion.fig");
+  const fs::path saved = home / ".config/parvion/parvion.fig";
+  EXPECT_EQ(fs::exists(saved), c.homeSet);
+  if (c.homeSet) {
+    EXPECT_EQ(ReadBytes(saved), DefaultFile);
+  }
+}
+
+const char* const NowhereToSave =
+    "Invalid filename|Saving the settings: neither XDG_CONFIG_HOME nor HOME names a folder to keep them in";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SystemFolderTest,
+    testing::Values(SystemFolderCase{"root_under_opt", "/opt/parvion/bin", true, true, "saved|"},
+                    SystemFolderCase{"root_under_usr_local", "/usr/local/bin", true, true, "saved|"},
+                    SystemFolderCase{"user_under_usr_local", "/usr/local/bin", false, true, "saved|"},
+                    SystemFolderCase{"root_with_no_home", "/usr/local/bin", true, false, NowhereToSave},
+                    SystemFolderCase{"user_with_no_home", "/opt/parvion/bin", false, false, NowhereToSave}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 class SettingsFolderTest : public SettingsFileTest {};
+
+// A config folder that cannot be made fails the save with the system's own reason, naming the folder.
+TEST_F(SettingsFolderTest, FolderThatCannotBeMadeIsNamed) {
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "acting as the user nobody needs root and the user nobody";
+  const fs::path rootsFolder = folder_ / "root";
+  fs::create_directories(rootsFolder);
+  const fs::path configHome = rootsFolder / "config";
+
+  const std::string outcome = AsUser(*nobody, {}, [&] {
+    const SettingsLocation location =
+        ChooseSettingsLocation((folder_ / "bin/parvion").string(), configHome.string(), std::nullopt);
+    const SettingsWrite written = WriteSettings(location, Defaults);
+    return Outcome(written) + "|" + written.Detail;
+  });
+
+  EXPECT_EQ(outcome, "File access denied|Making the folder " + configHome.string() + ": Permission denied");
+  EXPECT_TRUE(Entries(rootsFolder).empty());
+}
 
 // A save makes the missing folders 0700 (the convention's mode for them); one already there keeps its mode.
 TEST_F(SettingsFolderTest, FirstSaveMakesThePrivateFolder) {
@@ -130,8 +226,7 @@ TEST_F(SettingsFolderTest, FirstSaveMakesThePrivateFolder) {
 
   const std::string outcome = AsUser(*nobody, {}, [&] {
     ::umask(022);
-    MakeSettingsFolder(location);
-    return Outcome(WriteSettings(location.Path, Defaults));
+    return Outcome(WriteSettings(location, Defaults));
   });
 
   EXPECT_EQ(outcome, "saved");

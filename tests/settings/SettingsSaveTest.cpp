@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "ChildProcess.h"
 #include "SettingsFile.h"
 #include "SettingsFolder.h"
+#include "ThisProgram.h"
 
 namespace parvion {
 namespace {
@@ -195,6 +198,83 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"second_hard_link", {}, "second.fig", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// In a sticky folder that every user may write (as /tmp), another user can plant a link to a file of
+// this user's. It is followed only where the system's fs.protected_symlinks follows it, whether or
+// not that is on here: when it is the saving user's or the folder owner's. A link refused fails
+// the save and the load, naming it, and the file it names is left as it was. The saving user is
+// nobody or root; the other user another unprivileged one.
+enum class Person { Saver, Other, Root };
+
+struct SharedFolderLinkCase {
+  const char* name;
+  mode_t folderMode;
+  Person folderOwner;
+  Person linkOwner;
+  bool savedByRoot;
+  const char* outcome;  // the save's, its detail (@ the link), and the load's
+};
+void PrintTo(const SharedFolderLinkCase& row, std::ostream* out) { *out << row.name; }
+
+class SharedFolderLinkTest : public SettingsFileTest, public testing::WithParamInterface<SharedFolderLinkCase> {};
+
+TEST_P(SharedFolderLinkTest, IsFollowedOnlyAsTheSystemWould) {
+  const SharedFolderLinkCase& c = GetParam();
+  const std::optional<UnprivilegedUser> nobody = Nobody();
+  const std::optional<UnprivilegedUser> other = AnotherUser();
+  if (!nobody || !other) GTEST_SKIP() << "two unprivileged users need root and the user nobody";
+  const uid_t saver = c.savedByRoot ? 0 : nobody->User;
+  const auto idOf = [&](Person person) { return person == Person::Saver ? saver : person == Person::Other ? other->User : 0; };
+  // The saving user's own file of seven good lines, which a save through the link would replace.
+  const fs::path home = folder_ / "home";
+  const fs::path notes = home / "notes.txt";
+  fs::create_directories(home);
+  WriteBytes(notes, OlderSettings);
+  ASSERT_EQ(::chown(home.c_str(), saver, nobody->Group), 0);
+  ASSERT_EQ(::chown(notes.c_str(), saver, nobody->Group), 0);
+  ASSERT_EQ(::chmod(notes.c_str(), 0600), 0);
+  const fs::path shared = folder_ / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chown(shared.c_str(), idOf(c.folderOwner), nobody->Group), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+  const std::string link = (shared / "parvion.fig").string();
+  fs::create_symlink(notes, link);
+  ASSERT_EQ(::lchown(link.c_str(), idOf(c.linkOwner), nobody->Group), 0);
+
+  const auto closeAndStart = [&] {
+    const SettingsWrite written = WriteSettings(link, Defaults);
+    SettingsRecord stored;
+    return Outcome(written) + "|" + written.Detail + "|" + ReadSettings(link, stored).Failure.value_or("read");
+  };
+  const std::string outcome = c.savedByRoot ? InChild(closeAndStart) : AsUser(*nobody, {}, closeAndStart);
+
+  std::string expected = c.outcome;
+  if (const std::size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, link);
+  EXPECT_EQ(outcome, expected);
+  const bool saved = outcome.starts_with("saved");
+  EXPECT_EQ(ReadBytes(notes), saved ? DefaultFile : OlderSettings);
+  EXPECT_EQ(Entries(home), Names{"notes.txt"});
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+const char* const LinkRefused =
+    "File access denied|Following the link @: it is another user's, in a folder every user may write|"
+    "File access denied";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedFolderLinkTest,
+    testing::Values(
+        SharedFolderLinkCase{"other_users_link", 01777, Person::Root, Person::Other, false, LinkRefused},
+        SharedFolderLinkCase{"other_users_link_saved_by_root", 01777, Person::Root, Person::Other, true,
+                             LinkRefused},
+        SharedFolderLinkCase{"own_link", 01777, Person::Root, Person::Saver, false, "saved||read"},
+        SharedFolderLinkCase{"link_of_the_folders_owner", 01777, Person::Other, Person::Other, false,
+                             "saved||read"},
+        SharedFolderLinkCase{"root_link_in_roots_folder", 01777, Person::Root, Person::Root, false, "saved||read"},
+        SharedFolderLinkCase{"folder_not_sticky", 0777, Person::Root, Person::Other, false, "saved||read"},
+        SharedFolderLinkCase{"sticky_folder_of_a_group", 01775, Person::Root, Person::Other, false,
+                             "saved||read"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(SettingsFileTest, LinkThatLeadsToItselfIsAnInvalidFilename) {
   fs::create_symlink("parvion.fig", path_);
   EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "Invalid filename");
@@ -229,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"byte_order_mark", "\xEF\xBB\xBF" + DefaultFile, true},
         DamagedCase{"bad_last_line", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68%\r\n", true},
         DamagedCase{"binary", std::string("\x01\xff\x00\x7f", 4), true},
+        DamagedCase{"zero_byte_on_line_2", "10\r\n2" + std::string(1, '\0') + " 00\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", true},
         DamagedCase{"line_over_its_limit", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + std::string(5000, 'x'),
                     true},
         // Read as 10 and then zeros: the rest of the file is one line.
@@ -238,6 +319,34 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"unusable_maturity_date_reads_cleanly",
                     "10\r\n10\r\n1000\r\n5.25\r\n2\r\nabc\r\n4.68\r\n", false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A damaged file that is mostly holes (a sparse file of 300 MB) is kept with its holes, so that
+// keeping it never fills the disk: when it is renamed aside and when it is copied, as a file written
+// in place (a second hard link) is.
+class SparseDamagedFileTest : public SettingsFileTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SparseDamagedFileTest, IsKeptWithItsHoles) {
+  const std::string damaged = "\xEF\xBB\xBF" "100";
+  const std::uintmax_t size = std::uintmax_t{300} << 20;
+  Put(damaged);
+  fs::resize_file(path_, size);
+  if (GetParam()) fs::create_hard_link(path_, folder_ / "second.fig");
+  if (StatusOf(path_).st_blocks * 512 >= 1 << 20) GTEST_SKIP() << "this file system keeps no holes";
+
+  EXPECT_EQ(Outcome(WriteSettings(path_, Defaults)), "saved");
+
+  EXPECT_EQ(Get(), DefaultFile);
+  const struct stat kept = StatusOf(path_ + ".bad");
+  EXPECT_EQ(static_cast<std::uintmax_t>(kept.st_size), size);
+  EXPECT_LT(kept.st_blocks * 512, 1 << 20) << "the holes were filled";
+  std::ifstream in(path_ + ".bad", std::ios::binary);
+  std::string start(damaged.size(), '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  EXPECT_EQ(start, damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SparseDamagedFileTest, testing::Values(false, true),
+                         [](const auto& row) { return row.param ? "written_in_place" : "replaced"; });
 
 // Written in place, a damaged file with a second name is copied aside first.
 TEST_F(SettingsFileTest, DamagedFileWithASecondNameIsCopiedAside) {
