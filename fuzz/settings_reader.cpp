@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,13 +20,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A field as the format describes it, found plainly with no limits: its text, and how many bytes
+// A field as the format describes it, found plainly with no limits: its text, how many bytes
 // from its start the reader must look at to take it (the blank lines before it and, but for the
-// last field, the rest of its line).
+// last field, the rest of its line), and whether its line, within the field's bytes, holds a zero
+// byte.
 struct PlainField {
   std::string_view text;
   std::size_t span;
+  bool holdsZero = false;
 };
+
+bool HoldsZero(std::string_view file, std::size_t start, std::size_t end) {
+  const std::size_t lineEnd = std::min({file.find('\n', end), file.size(), start + SettingsFieldLimit});
+  return file.substr(start, lineEnd - start).find('\0') != std::string_view::npos;
+}
 
 PlainField ReadPlainly(std::string_view file, std::size_t& pos, int index) {
   const std::size_t start = pos;
@@ -39,11 +47,13 @@ PlainField ReadPlainly(std::string_view file, std::size_t& pos, int index) {
     const std::size_t tokenStart = pos;
     while (pos < file.size() && static_cast<unsigned char>(file[pos]) > 32) ++pos;
     text = file.substr(tokenStart, pos - tokenStart);
-    if (index == SettingsFieldCount - 1) return {text, (pos < file.size() ? pos + 1 : pos) - start};
+    if (index == SettingsFieldCount - 1)
+      return {text, (pos < file.size() ? pos + 1 : pos) - start, HoldsZero(file, start, pos)};
   }
+  const bool holdsZero = HoldsZero(file, start, pos);
   const std::size_t lineFeed = file.find('\n', pos);
   pos = lineFeed == std::string_view::npos ? file.size() : lineFeed + 1;
-  return {text, pos - start};
+  return {text, pos - start, holdsZero};
 }
 
 // The method after line 7's number, found plainly: the rest of that line, then line 8; nothing, or
@@ -61,6 +71,7 @@ bool ReadMethodPlainly(std::string_view file, std::size_t pos, bool& market, std
   std::size_t end = start;
   while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
   if (end == bytes.size() && rest.size() > SettingsFieldLimit) return false;
+  if (bytes.substr(0, end).find('\0') != std::string_view::npos) return false;
   std::vector<std::string_view> words;
   for (std::size_t at = start; at < end;) {
     std::size_t wordEnd = at;
@@ -79,12 +90,12 @@ bool ReadMethodPlainly(std::string_view file, std::size_t pos, bool& market, std
 }
 
 // Every field read holds exactly what the file says; a field is refused only when its token is
-// no number, longer than its limit, or its line runs past the field's bytes.
+// no number, longer than its limit, its line runs past the field's bytes, or holds a zero byte.
 void CheckAgainstTheFile(std::string_view file, const SettingsRead& read, const SettingsRecord& record) {
   std::size_t pos = 0;
   for (int index = 0; index < SettingsFieldCount; ++index) {
     const PlainField field = ReadPlainly(file, pos, index);
-    bool readable = field.span <= SettingsFieldLimit;
+    bool readable = field.span <= SettingsFieldLimit && !field.holdsZero;
     const bool integer = index == 0 || index == 1 || index == 4;
     const IntegerParse asInteger = ParseInteger(field.text);
     const RealParse asReal = ParseReal(field.text);
@@ -134,7 +145,7 @@ class RecordSource {
     record.PaymentFrequency = Integer();
     // What a session hands over: one line, within what the line holds.
     record.MaturityText = Text(Bytes(2) % (MaturityTextLength + 1));
-    std::erase_if(record.MaturityText, [](char c) { return c == '\r' || c == '\n'; });
+    std::erase_if(record.MaturityText, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     record.MarketRate = ParseReal(Text(Byte() % 48)).Value;
     const unsigned method = Byte() % 6;  // the estimate, or the market's on one of the five bases
     record.MarketMethod = method != 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The save and the load under failing, interrupted and paused system calls. This program defines
-// read, write, fsync, syncfs, rename, open, linkat, flock, fchown, getrandom and umask itself: calls
+// read, write, fsync, syncfs, rename, open, linkat, flock, fchown, getrandom, fallocate, ftruncate
+// and umask itself: calls
 // made from the settings code reach these first, and pass through to the system's own unless a test
 // has armed a fault or a pause.
 #include <dlfcn.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "NumberText.h"
 #include "SettingsFile.h"
 #include "SettingsFolder.h"
 
@@ -42,7 +45,9 @@ enum class Call {
   Link,
   Flock,
   Fchown,
-  Random
+  Random,
+  Fallocate,
+  Ftruncate
 };
 
 struct Fault {
@@ -70,6 +75,7 @@ struct SystemCalls {
   std::vector<Made> made;
   std::size_t bytesRead = 0;
   int umaskCalls = 0;
+  int killedAtCall = 0;  // the process kills itself before this call (counting from 1); 0: never
 };
 SystemCalls calls;
 
@@ -89,10 +95,13 @@ using LinkatFunction = int (*)(int, const char*, int, const char*, int);
 using FlockFunction = int (*)(int, int);
 using FchownFunction = int (*)(int, uid_t, gid_t);
 using GetrandomFunction = ssize_t (*)(void*, size_t, unsigned);
+using FallocateFunction = int (*)(int, int, off_t, off_t);
+using FtruncateFunction = int (*)(int, off_t);
 
 template <typename Pass>
 auto Through(Call call, int fd, Pass pass) -> decltype(pass()) {
   if (!calls.armed) return pass();
+  if (calls.killedAtCall > 0 && static_cast<int>(calls.made.size()) + 1 == calls.killedAtCall) ::raise(SIGKILL);
   if (calls.pauseAt == call) {
     calls.pauseAt.reset();
     char byte = 0;
@@ -200,6 +209,14 @@ int fchown(int fd, uid_t user, gid_t group) noexcept {
 ssize_t getrandom(void* buffer, size_t size, unsigned flags) {
   static const auto real = parvion::Real<parvion::GetrandomFunction>("getrandom");
   return parvion::Through(parvion::Call::Random, -1, [&] { return real(buffer, size, flags); });
+}
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+  static const auto real = parvion::Real<parvion::FallocateFunction>("fallocate");
+  return parvion::Through(parvion::Call::Fallocate, fd, [&] { return real(fd, mode, offset, length); });
+}
+int ftruncate(int fd, off_t length) noexcept {
+  static const auto real = parvion::Real<parvion::FtruncateFunction>("ftruncate");
+  return parvion::Through(parvion::Call::Ftruncate, fd, [&] { return real(fd, length); });
 }
 mode_t umask(mode_t mask) noexcept {
   static const auto real = parvion::Real<parvion::UmaskFunction>("umask");
@@ -401,11 +418,13 @@ TEST_F(SettingsFileTest, GigabyteFileIsReadOnlyAtItsStart) {
 // A save in a child process, stopped just before one of its calls until told to go on (or, with
 // no call to pause at, running through). `reportRefusedLock`: it tells when it first finds the file
 // at `path` locked by another process (its own new files' locks aside), as it then goes on trying
-// without waiting in the system, where /proc/locks would list it.
+// without waiting in the system, where /proc/locks would list it. `handledSignal`: the child takes
+// that signal with a handler that does nothing, as the calculator takes its end signals. Its
+// outcome is the save's failure and detail, or "saved".
 class PausedSave {
  public:
   PausedSave(const std::string& path, const SettingsRecord& record, std::optional<Call> pauseAt,
-             bool reportRefusedLock = false) {
+             bool reportRefusedLock = false, int handledSignal = 0) {
     int paused[2];
     int resume[2];
     int outcome[2];
@@ -423,10 +442,15 @@ class PausedSave {
     calls.resumeSignal = resumeSignal.Get();
     calls.pauseAt = pauseAt;
     if (reportRefusedLock) calls.reportRefusedLockOn = path;
+    struct sigaction handled {};
+    handled.sa_handler = [](int) {};
+    handled.sa_flags = SA_RESTART;
+    if (handledSignal != 0) ::sigaction(handledSignal, &handled, nullptr);
     std::string result;
     {
       const Armed armed;
-      result = Outcome(WriteSettings(path, record));
+      const SettingsWrite written = WriteSettings(path, record);
+      result = Outcome(written) + (written.Failure ? ": " + written.Detail : "");
     }
     const bool written =
         ::write(outcomeSignal.Get(), result.data(), result.size()) == static_cast<ssize_t>(result.size());
@@ -568,6 +592,83 @@ TEST_F(SettingsFileTest, TwoCopiesKeepTheUnreadableBytes) {
   EXPECT_EQ(stored.WindowTop, 88);
   EXPECT_EQ(Entries(folder_), (Names{"parvion.fig", "parvion.fig.bad"}));
 }
+
+// Told to end while it waits for a lock another program holds, by a signal the program handles (as
+// the calculator handles its end signals), the save stops waiting at once and fails as a held lock
+// does. However late in the wait the signal comes, it is met: signals wait outside the pauses.
+TEST_F(SettingsFileTest, SignalEndsTheWaitForALock) {
+  Put(OlderSettings);
+  const FileDescriptor held(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
+  PausedSave waiting(path_, Defaults, std::nullopt, true, SIGTERM);
+  ASSERT_TRUE(waiting.WaitUntilPaused()) << "the save did not wait for the lock";
+  ASSERT_EQ(::kill(waiting.Pid(), SIGTERM), 0);
+  EXPECT_EQ(waiting.Report(), "File access denied: Opening " + path_ +
+                                  " for writing: another program holds it locked, and a signal ended the wait");
+  EXPECT_EQ(Get(), OlderSettings);
+}
+
+// A save killed before any one of its calls that this program sees (among them every call that
+// changes the file) leaves a file that reads cleanly as the old values or the new, never a mixture,
+// and nothing kept as damaged: written in place (the file has a second hard link) over a longer or
+// a shorter file, or replaced in one rename.
+struct KillCase {
+  const char* name;
+  bool secondLink;
+  SettingsRecord old;
+  SettingsRecord next;
+};
+void PrintTo(const KillCase& row, std::ostream* out) { *out << row.name; }
+
+class SettingsKillTest : public SettingsFileTest, public testing::WithParamInterface<KillCase> {};
+
+std::string ValuesOf(const SettingsRecord& r) {
+  return std::to_string(r.WindowTop) + " " + std::to_string(r.WindowLeft) + " " + FormatFileReal(r.ParValue) +
+         " " + FormatFileReal(r.CouponRate) + " " + std::to_string(r.PaymentFrequency) + " " + r.MaturityText +
+         " " + FormatFileReal(r.MarketRate) + (r.MarketMethod ? " market " + std::to_string(r.DayBasis) : "");
+}
+
+TEST_P(SettingsKillTest, LeavesTheOldValuesOrTheNew) {
+  const KillCase& c = GetParam();
+  const std::string oldValues = ValuesOf(c.old);
+  const std::string newValues = ValuesOf(c.next);
+  ASSERT_FALSE(WriteSettings(path_, c.old).Failure);
+  if (c.secondLink) fs::create_hard_link(path_, folder_ / "second.fig");
+  for (int call = 1; call < 200; ++call) {
+    const std::string outcome = InChild([&] {
+      calls.killedAtCall = call;
+      const Armed armed;
+      const std::string saved = Outcome(WriteSettings(path_, c.next));
+      const bool cut = std::any_of(calls.made.begin(), calls.made.end(),
+                                   [](const Made& made) { return made.call == Call::Ftruncate; });
+      return saved + (cut ? ", in place" : ", renamed");
+    });
+    SettingsRecord stored;
+    const SettingsRead read = ReadSettings(path_, stored);
+    EXPECT_FALSE(read.Failure) << "killed before call " << call << ": " << read.Detail;
+    const std::string values = ValuesOf(stored);
+    EXPECT_TRUE(values == oldValues || values == newValues) << "killed before call " << call << ": " << values;
+    EXPECT_FALSE(fs::exists(path_ + ".bad")) << "killed before call " << call;
+    if (outcome != "child ended by signal 9") {
+      EXPECT_EQ(outcome, c.secondLink ? "saved, in place" : "saved, renamed");
+      EXPECT_EQ(values, newValues);
+      EXPECT_GE(call, 6) << "fewer calls seen than a save makes";
+      return;
+    }
+    ASSERT_FALSE(WriteSettings(path_, c.old).Failure) << "after the kill before call " << call;
+  }
+  FAIL() << "the save made more calls than expected";
+}
+
+// 169 bytes with a method line and a long maturity text, against the defaults' 93.
+const SettingsRecord LongerSettings{20, 30, 2000, 6, 4, "3/15/2040, the day the last coupon is paid", 5.1L,
+                                    true, 3};
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsKillTest,
+                         testing::Values(KillCase{"in_place_over_a_longer_file", true, LongerSettings, Defaults},
+                                         KillCase{"in_place_over_a_shorter_file", true, Defaults, LongerSettings},
+                                         KillCase{"renamed_over_a_longer_file", false, LongerSettings, Defaults}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The umask belongs to the whole process, whose other threads create files too: a save never sets
 // it, even for a moment, and a new file has the permissions it gives.
