@@ -45,10 +45,11 @@ FileResult LoadFile(const std::string& path, const FileFormat& format, std::opti
 // seconds at most, and a signal (the program told to end) ends the wait at once. A new file takes
 // the old one's owner, group, attributes and mode, then its place in one rename, and the folder is
 // flushed. Where it cannot take them, the file has other hard links, or the folder may not be
-// written or renamed in, the old file is written in place: once the room and the size limit allow
-// the write, with the new contents padded with spaces to the old length, then cut to the new, so
-// that a process killed part-way leaves the old contents or the new. A save that fails changes
-// nothing, and a damaged old file (see FileFormat) is kept first; where it cannot be, nothing changes.
+// written or renamed in, the old file is written in place once the room and the size limit allow
+// it: the new contents padded with spaces over the old ones (as far as ReadLimit), then the file cut
+// to their length, so that a process killed part-way leaves the old contents or the new. A save
+// that fails changes nothing; a damaged old file (see FileFormat) is kept first, and where it cannot
+// be, nothing changes.
 FileResult SaveFile(const std::string& path, const std::string& contents, const FileFormat& format);
 
 }  // namespace parvion

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -171,6 +172,37 @@ class ProgramTest : public QObject {
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(errors));
     QVERIFY2(errors.contains("Disk full.") && errors.contains(folder.filePath("parvion.fig")),
              qPrintable(errors));
+  }
+
+  // A close that waits for a lock another program holds on the settings file (a stopped copy, another
+  // user) stops waiting when the program is told to end again: the save fails as a held lock does,
+  // and the program ends normally. Told to end until it ends, as the first signal comes before the
+  // wait begins.
+  void endingSignalAgainEndsTheWaitForALock() {
+    QTemporaryDir folder;
+    QProcess process;
+    process.setChildProcessModifier([] {
+      for (const int ending : {SIGTERM, SIGHUP, SIGINT}) ::signal(ending, SIG_DFL);
+    });
+    StartProgram(folder, process);
+    XDisplay display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    AwaitPainted(display, process, window);
+    if (QTest::currentTestFailed()) return;
+    QFile settings(folder.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(settings.handle(), LOCK_EX), 0);
+
+    const auto pid = static_cast<pid_t>(process.processId());
+    for (int sent = 0; sent < 100 && process.state() != QProcess::NotRunning; ++sent) {
+      QCOMPARE(::kill(pid, SIGTERM), 0);
+      process.waitForFinished(100);
+    }
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(errors.contains("another program holds it locked, and a signal ended the wait"), qPrintable(errors));
   }
 
   // At a logout the session manager asks the program to save: it saves, and keeps running until the
