@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

@@ -73,7 +73,8 @@ FileResult WriteInPlace(int fd, const std::string& path, const std::string& cont
                         const FileFormat& format, const std::function<FileResult()>& beforeChange) {
   const std::string step = "Writing " + path;
   std::string padded = contents;
-  padded.resize(std::max(contents.size(), std::min(static_cast<std::size_t>(oldSize), format.ReadLimit)), ' ');
+  padded.resize(std::max(contents.size(), std::min(static_cast<std::size_t>(oldSize), format.ReadLimit)),
+                ' ');
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && padded.size() > limit.rlim_cur) return Failed(EFBIG, step);
   struct statvfs space {};
@@ -82,9 +83,8 @@ FileResult WriteInPlace(int fd, const std::string& path, const std::string& cont
   if (FileResult failed = beforeChange()) return failed;
   // Reserved without lengthening the file, which a kill would leave longer; a file system that
   // reserves nothing ahead (EOPNOTSUPP) has had its free space checked above.
-  if (RetryInterrupted([&] {
-        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(padded.size()));
-      }) != 0 &&
+  if (RetryInterrupted(
+          [&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(padded.size())); }) != 0 &&
       errno != EOPNOTSUPP) {
     return Failed(errno, step);
   }
@@ -185,9 +185,10 @@ FileResult OpenLocked(const std::string& path, FileDescriptor& file) {
       return std::nullopt;  // still the file the path names, not one another save has replaced
     }
   }
-  return FileError{EACCES, step + (signalled ? ": another program holds it locked, and a signal ended the wait"
-                                             : ": another program has held it locked for " +
-                                                   std::to_string(LockWait.count()) + " seconds")};
+  return FileError{EACCES,
+                   step + (signalled ? ": another program holds it locked, and a signal ended the wait"
+                                     : ": another program has held it locked for " +
+                                           std::to_string(LockWait.count()) + " seconds")};
 }
 
 // Makes `to` a copy of the whole of the open file `from`, replacing what it held. Only the parts
@@ -204,7 +205,8 @@ FileResult CopyFile(int from, const std::string& to) {
     const off_t hole = ::lseek(from, at, SEEK_HOLE);
     if (hole < 0 || ::lseek(copy.Fd(), at, SEEK_SET) != at) return Failed(errno, step);
     for (ssize_t n = 1; at < hole && n > 0;) {
-      n = RetryInterrupted([&] { return ::sendfile(copy.Fd(), from, &at, static_cast<std::size_t>(hole - at)); });
+      n = RetryInterrupted(
+          [&] { return ::sendfile(copy.Fd(), from, &at, static_cast<std::size_t>(hole - at)); });
       if (n < 0) return Failed(errno, step);
     }
   }
@@ -275,7 +277,8 @@ FileResult LoadFile(const std::string& path, const FileFormat& format, std::opti
   if (::fstat(file.Get(), &status) != 0) return Failed(errno, step);
   if (!S_ISREG(status.st_mode)) return FileError{EACCES, step + ": not a regular file"};
   bytes.emplace();
-  if (const int error = ReadStart(file.Get(), format.ReadLimit, *bytes); error != 0) return Failed(error, step);
+  if (const int error = ReadStart(file.Get(), format.ReadLimit, *bytes); error != 0)
+    return Failed(error, step);
   return std::nullopt;
 }
 
@@ -288,8 +291,8 @@ FileResult SaveFile(const std::string& path, const std::string& contents, const 
   if (FileResult failed = OpenLocked(target, old)) return failed;
   std::string start;
   // One that cannot even be read counts as damaged.
-  const bool damaged = old.IsOpen() && (ReadStart(old.Get(), format.ReadLimit, start) != 0 ||
-                                        !format.ReadsCleanly(start));
+  const bool damaged =
+      old.IsOpen() && (ReadStart(old.Get(), format.ReadLimit, start) != 0 || !format.ReadsCleanly(start));
   // What a load could not read is the user's to recover: kept whole, and without that copy the
   // file is not replaced. Kept as late as the file allows, so that a save that fails (a full disk)
   // leaves an older copy as it was too.

@@ -156,7 +156,8 @@ SettingsRead ReadSettings(const SettingsLocation& location, SettingsRecord& reco
 }
 
 SettingsWrite WriteSettings(const SettingsLocation& location, const SettingsRecord& record) {
-  if (const FileResult failed = MakeSettingsFolder(location)) return {IoMessage(failed->Error), failed->Detail};
+  if (const FileResult failed = MakeSettingsFolder(location))
+    return {IoMessage(failed->Error), failed->Detail};
   return WriteSettings(location.Path, record);
 }
 

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 // Folders that package managers and system-wide installs put programs into: settings written there
 // would outlive the package and become every user's site default, and root may write them all.
 bool IsSystemProgramFolder(const fs::path& folder) {
-  constexpr std::array<std::string_view, 6> systemRoots = {"/usr/", "/opt/", "/snap/", "/app/", "/bin/", "/sbin/"};
+  constexpr std::array<std::string_view, 6> systemRoots = {"/usr/", "/opt/", "/snap/",
+                                                           "/app/", "/bin/", "/sbin/"};
   const std::string name = folder.lexically_normal().string() + "/";
   for (const std::string_view root : systemRoots) {
     if (name.starts_with(root)) return true;
@@ -70,13 +71,15 @@ std::string PathToRead(const SettingsLocation& location) {
 
 FileResult MakeSettingsFolder(const SettingsLocation& location) {
   if (location.Path.empty()) {
-    return FileError{EINVAL, "Saving the settings: neither XDG_CONFIG_HOME nor HOME names a folder to keep them in"};
+    return FileError{EINVAL,
+                     "Saving the settings: neither XDG_CONFIG_HOME nor HOME names a folder to keep them in"};
   }
   fs::path folder;
   for (const fs::path& step : fs::path(location.Folder)) {
     folder /= step;
     // An existing folder keeps its mode.
-    if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) return Failed(errno, "Making the folder " + folder.string());
+    if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+      return Failed(errno, "Making the folder " + folder.string());
   }
   return std::nullopt;
 }

@@ -99,15 +99,14 @@ TEST_P(ExecutablePathTest, SettingsLieBesideTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExecutablePathTest,
-    testing::Values(ProgramPlaceCase{"folder_name_not_utf8", "caf\xe9 \xff\xfe", "parvion", false, false},
-                    ProgramPlaceCase{"started_by_a_relative_path", "bin", "parvion", true, false},
-                    ProgramPlaceCase{"program_name_of_251_characters", "bin", std::string(251, 'p'), false,
-                                     false},
-                    ProgramPlaceCase{"replaced_while_running", "bin", "parvion", false, true},
-                    ProgramPlaceCase{"proc_not_mounted", "bin", "parvion", false, false, true},
-                    ProgramPlaceCase{"proc_not_mounted_started_by_a_relative_path", "bin", "parvion", true, false,
-                                     true},
-                    ProgramPlaceCase{"started_through_a_link", "bin", "parvion", false, false, false, true}),
+    testing::Values(
+        ProgramPlaceCase{"folder_name_not_utf8", "caf\xe9 \xff\xfe", "parvion", false, false},
+        ProgramPlaceCase{"started_by_a_relative_path", "bin", "parvion", true, false},
+        ProgramPlaceCase{"program_name_of_251_characters", "bin", std::string(251, 'p'), false, false},
+        ProgramPlaceCase{"replaced_while_running", "bin", "parvion", false, true},
+        ProgramPlaceCase{"proc_not_mounted", "bin", "parvion", false, false, true},
+        ProgramPlaceCase{"proc_not_mounted_started_by_a_relative_path", "bin", "parvion", true, false, true},
+        ProgramPlaceCase{"started_through_a_link", "bin", "parvion", false, false, false, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

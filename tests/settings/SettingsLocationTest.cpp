@@ -71,9 +71,9 @@ TEST_P(SettingsLocationTest, SettingsLiveWhereTheUserMayKeepThem) {
       c.place == Place::ConfigHome ? configHome / "parvion" : home / ".config" / "parvion";
   const std::string expected =
       c.place == Place::BesideTheProgram ? beside + "||"
-      : c.place == Place::Nowhere        ? "|" + std::string(c.siteDefaults ? beside : "") + "|"
-                                         : (folder / "parvion.fig").string() + "|" + (c.siteDefaults ? beside : "") +
-                                        "|" + folder.string();
+      : c.place == Place::Nowhere
+          ? "|" + std::string(c.siteDefaults ? beside : "") + "|"
+          : (folder / "parvion.fig").string() + "|" + (c.siteDefaults ? beside : "") + "|" + folder.string();
   EXPECT_EQ(chosen, expected);
 }
 
@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"config_home_empty", Owner::Other, std::nullopt, 0, "", true, Place::HomeConfig, false},
         // Nowhere to keep them (a save then fails and says so), though a site default is read.
         LocationCase{"no_home", Owner::Other, std::nullopt, 0, std::nullopt, false, Place::Nowhere, false},
-        LocationCase{"no_home_site_default", Owner::Other, Owner::Other, 0644, std::nullopt, false, Place::Nowhere,
-                     true},
+        LocationCase{"no_home_site_default", Owner::Other, Owner::Other, 0644, std::nullopt, false,
+                     Place::Nowhere, true},
         LocationCase{"no_home_own_folder", Owner::User, std::nullopt, 0, std::nullopt, false,
                      Place::BesideTheProgram, false}));
 
@@ -157,8 +157,8 @@ TEST_P(SystemFolderTest, NeverWritesBesideTheProgram) {
     WriteBytes(program, "");
     WriteBytes(program + ".fig", siteFile);
     const auto startAndClose = [&] {
-      const SettingsLocation location =
-          ChooseSettingsLocation(program, std::nullopt, c.homeSet ? std::optional(home.string()) : std::nullopt);
+      const SettingsLocation location = ChooseSettingsLocation(
+          program, std::nullopt, c.homeSet ? std::optional(home.string()) : std::nullopt);
       SettingsRecord started = Defaults;
       ReadSettings(location, started);
       const SettingsWrite written = WriteSettings(location, Defaults);
@@ -168,8 +168,9 @@ TEST_P(SystemFolderTest, NeverWritesBesideTheProgram) {
     const std::string outcome = c.asRoot ? startAndClose() : AsUser(*nobody, {}, startAndClose);
     std::string names;
     for (const std::string& name : Entries(c.programFolder)) names += " " + name;
-    return outcome + "|" + (ReadBytes(program + ".fig") == siteFile ? "site default kept" : "site default written") +
-           "|" + names;
+    return outcome + "|" +
+           (ReadBytes(program + ".fig") == siteFile ? "site default kept" : "site default written") + "|" +
+           names;
   });
 
   if (result == "no mount namespace") GTEST_SKIP() << "a mount namespace needs root";

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -215,7 +215,8 @@ struct SharedFolderLinkCase {
 };
 void PrintTo(const SharedFolderLinkCase& row, std::ostream* out) { *out << row.name; }
 
-class SharedFolderLinkTest : public SettingsFileTest, public testing::WithParamInterface<SharedFolderLinkCase> {};
+class SharedFolderLinkTest : public SettingsFileTest,
+                             public testing::WithParamInterface<SharedFolderLinkCase> {};
 
 TEST_P(SharedFolderLinkTest, IsFollowedOnlyAsTheSystemWould) {
   const SharedFolderLinkCase& c = GetParam();
@@ -223,7 +224,9 @@ TEST_P(SharedFolderLinkTest, IsFollowedOnlyAsTheSystemWould) {
   const std::optional<UnprivilegedUser> other = AnotherUser();
   if (!nobody || !other) GTEST_SKIP() << "two unprivileged users need root and the user nobody";
   const uid_t saver = c.savedByRoot ? 0 : nobody->User;
-  const auto idOf = [&](Person person) { return person == Person::Saver ? saver : person == Person::Other ? other->User : 0; };
+  const auto idOf = [&](Person person) {
+    return person == Person::Saver ? saver : person == Person::Other ? other->User : 0;
+  };
   // The saving user's own file of seven good lines, which a save through the link would replace.
   const fs::path home = folder_ / "home";
   const fs::path notes = home / "notes.txt";
@@ -243,7 +246,8 @@ TEST_P(SharedFolderLinkTest, IsFollowedOnlyAsTheSystemWould) {
   const auto closeAndStart = [&] {
     const SettingsWrite written = WriteSettings(link, Defaults);
     SettingsRecord stored;
-    return Outcome(written) + "|" + written.Detail + "|" + ReadSettings(link, stored).Failure.value_or("read");
+    return Outcome(written) + "|" + written.Detail + "|" +
+           ReadSettings(link, stored).Failure.value_or("read");
   };
   const std::string outcome = c.savedByRoot ? InChild(closeAndStart) : AsUser(*nobody, {}, closeAndStart);
 
@@ -269,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
         SharedFolderLinkCase{"own_link", 01777, Person::Root, Person::Saver, false, "saved||read"},
         SharedFolderLinkCase{"link_of_the_folders_owner", 01777, Person::Other, Person::Other, false,
                              "saved||read"},
-        SharedFolderLinkCase{"root_link_in_roots_folder", 01777, Person::Root, Person::Root, false, "saved||read"},
+        SharedFolderLinkCase{"root_link_in_roots_folder", 01777, Person::Root, Person::Root, false,
+                             "saved||read"},
         SharedFolderLinkCase{"folder_not_sticky", 0777, Person::Root, Person::Other, false, "saved||read"},
         SharedFolderLinkCase{"sticky_folder_of_a_group", 01775, Person::Root, Person::Other, false,
                              "saved||read"}),
@@ -309,7 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"byte_order_mark", "\xEF\xBB\xBF" + DefaultFile, true},
         DamagedCase{"bad_last_line", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68%\r\n", true},
         DamagedCase{"binary", std::string("\x01\xff\x00\x7f", 4), true},
-        DamagedCase{"zero_byte_on_line_2", "10\r\n2" + std::string(1, '\0') + " 00\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", true},
+        DamagedCase{"zero_byte_on_line_2",
+                    "10\r\n2" + std::string(1, '\0') + " 00\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n",
+                    true},
         DamagedCase{"line_over_its_limit", "10\r\n10\r\n1000\r\n5.25\r\n2\r\n" + std::string(5000, 'x'),
                     true},
         // Read as 10 and then zeros: the rest of the file is one line.
@@ -326,7 +333,9 @@ INSTANTIATE_TEST_SUITE_P(
 class SparseDamagedFileTest : public SettingsFileTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(SparseDamagedFileTest, IsKeptWithItsHoles) {
-  const std::string damaged = "\xEF\xBB\xBF" "100";
+  const std::string damaged =
+      "\xEF\xBB\xBF"
+      "100";
   const std::uintmax_t size = std::uintmax_t{300} << 20;
   Put(damaged);
   fs::resize_file(path_, size);

@@ -101,7 +101,8 @@ using FtruncateFunction = int (*)(int, off_t);
 template <typename Pass>
 auto Through(Call call, int fd, Pass pass) -> decltype(pass()) {
   if (!calls.armed) return pass();
-  if (calls.killedAtCall > 0 && static_cast<int>(calls.made.size()) + 1 == calls.killedAtCall) ::raise(SIGKILL);
+  if (calls.killedAtCall > 0 && static_cast<int>(calls.made.size()) + 1 == calls.killedAtCall)
+    ::raise(SIGKILL);
   if (calls.pauseAt == call) {
     calls.pauseAt.reset();
     char byte = 0;
@@ -603,8 +604,9 @@ TEST_F(SettingsFileTest, SignalEndsTheWaitForALock) {
   PausedSave waiting(path_, Defaults, std::nullopt, true, SIGTERM);
   ASSERT_TRUE(waiting.WaitUntilPaused()) << "the save did not wait for the lock";
   ASSERT_EQ(::kill(waiting.Pid(), SIGTERM), 0);
-  EXPECT_EQ(waiting.Report(), "File access denied: Opening " + path_ +
-                                  " for writing: another program holds it locked, and a signal ended the wait");
+  EXPECT_EQ(waiting.Report(),
+            "File access denied: Opening " + path_ +
+                " for writing: another program holds it locked, and a signal ended the wait");
   EXPECT_EQ(Get(), OlderSettings);
 }
 
@@ -624,8 +626,9 @@ class SettingsKillTest : public SettingsFileTest, public testing::WithParamInter
 
 std::string ValuesOf(const SettingsRecord& r) {
   return std::to_string(r.WindowTop) + " " + std::to_string(r.WindowLeft) + " " + FormatFileReal(r.ParValue) +
-         " " + FormatFileReal(r.CouponRate) + " " + std::to_string(r.PaymentFrequency) + " " + r.MaturityText +
-         " " + FormatFileReal(r.MarketRate) + (r.MarketMethod ? " market " + std::to_string(r.DayBasis) : "");
+         " " + FormatFileReal(r.CouponRate) + " " + std::to_string(r.PaymentFrequency) + " " +
+         r.MaturityText + " " + FormatFileReal(r.MarketRate) +
+         (r.MarketMethod ? " market " + std::to_string(r.DayBasis) : "");
 }
 
 TEST_P(SettingsKillTest, LeavesTheOldValuesOrTheNew) {
@@ -647,7 +650,8 @@ TEST_P(SettingsKillTest, LeavesTheOldValuesOrTheNew) {
     const SettingsRead read = ReadSettings(path_, stored);
     EXPECT_FALSE(read.Failure) << "killed before call " << call << ": " << read.Detail;
     const std::string values = ValuesOf(stored);
-    EXPECT_TRUE(values == oldValues || values == newValues) << "killed before call " << call << ": " << values;
+    EXPECT_TRUE(values == oldValues || values == newValues)
+        << "killed before call " << call << ": " << values;
     EXPECT_FALSE(fs::exists(path_ + ".bad")) << "killed before call " << call;
     if (outcome != "child ended by signal 9") {
       EXPECT_EQ(outcome, c.secondLink ? "saved, in place" : "saved, renamed");
@@ -661,14 +665,15 @@ TEST_P(SettingsKillTest, LeavesTheOldValuesOrTheNew) {
 }
 
 // 169 bytes with a method line and a long maturity text, against the defaults' 93.
-const SettingsRecord LongerSettings{20, 30, 2000, 6, 4, "3/15/2040, the day the last coupon is paid", 5.1L,
-                                    true, 3};
+const SettingsRecord LongerSettings{20,   30,   2000, 6, 4, "3/15/2040, the day the last coupon is paid",
+                                    5.1L, true, 3};
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsKillTest,
-                         testing::Values(KillCase{"in_place_over_a_longer_file", true, LongerSettings, Defaults},
-                                         KillCase{"in_place_over_a_shorter_file", true, Defaults, LongerSettings},
-                                         KillCase{"renamed_over_a_longer_file", false, LongerSettings, Defaults}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsKillTest,
+    testing::Values(KillCase{"in_place_over_a_longer_file", true, LongerSettings, Defaults},
+                    KillCase{"in_place_over_a_shorter_file", true, Defaults, LongerSettings},
+                    KillCase{"renamed_over_a_longer_file", false, LongerSettings, Defaults}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The umask belongs to the whole process, whose other threads create files too: a save never sets
 // it, even for a moment, and a new file has the permissions it gives.

@@ -202,7 +202,8 @@ class ProgramTest : public QObject {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
-    QVERIFY2(errors.contains("another program holds it locked, and a signal ended the wait"), qPrintable(errors));
+    QVERIFY2(errors.contains("another program holds it locked, and a signal ended the wait"),
+             qPrintable(errors));
   }
 
   // At a logout the session manager asks the program to save: it saves, and keeps running until the
