@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/auxv.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,7 +23,7 @@ std::optional<std::string> Environment(const char* name) {
 }  // namespace
 
 std::string ExecutablePath() {
-  const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  const auto* started = std::bit_cast<const char*>(::getauxval(AT_EXECFN));
   if (started == nullptr) return {};
   // A relative start is read from the working folder; a link leads to the program file itself. A
   // program file replaced while it runs (an upgrade) keeps its name.
