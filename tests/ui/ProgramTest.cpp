@@ -184,7 +184,7 @@ class ProgramTest : public QObject {
     process.setChildProcessModifier([] {
       for (const int ending : {SIGTERM, SIGHUP, SIGINT}) ::signal(ending, SIG_DFL);
     });
-    StartProgram(folder, process);
+    StartProgram(folder, process, Errors::Kept);
     XDisplay display;
     xcb_window_t window = XCB_WINDOW_NONE;
     AwaitPainted(display, process, window);
@@ -198,10 +198,10 @@ class ProgramTest : public QObject {
       QCOMPARE(::kill(pid, SIGTERM), 0);
       process.waitForFinished(100);
     }
-    QCOMPARE(process.state(), QProcess::NotRunning);
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
+                 process.exitCode() == 0,
+             qPrintable(errors));
     QVERIFY2(errors.contains("another program holds it locked, and a signal ended the wait"),
              qPrintable(errors));
   }
