@@ -9,6 +9,13 @@
 #include "SettingsLocation.h"
 #include "ThisProgram.h"
 
+// Started by a test with /proc hidden, a sanitizer can read no options from the environment, and
+// its leak check, which reads /proc, would end the probe as it exits: built with the sanitizers, the
+// probe leaves the leak check out.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+  return "detect_leaks=0";
+}
+
 int main() {
   char byte = 0;
   if (::read(STDIN_FILENO, &byte, 1) != 1) return 1;

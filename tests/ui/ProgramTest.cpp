@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "ManagedDisplay.h"
 #include "SessionManager.h"
@@ -39,6 +41,19 @@ bool ShowsAqua(const QByteArray& pixels) {
 void Launch(QProcess& process, const QString& program) {
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(program, {});
+}
+
+// Whether process `pid` has the file at `path` open, as /proc lists its descriptors.
+bool HoldsOpen(pid_t pid, const QString& path) {
+  namespace fs = std::filesystem;
+  std::error_code listing;
+  std::error_code unreadable;
+  const fs::path file = fs::canonical(path.toStdString(), unreadable);
+  for (fs::directory_iterator descriptor("/proc/" + std::to_string(pid) + "/fd", listing);
+       !listing && descriptor != fs::directory_iterator(); descriptor.increment(listing)) {
+    if (fs::read_symlink(descriptor->path(), unreadable) == file) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -176,8 +191,7 @@ class ProgramTest : public QObject {
 
   // A close that waits for a lock another program holds on the settings file (a stopped copy, another
   // user) stops waiting when the program is told to end again: the save fails as a held lock does,
-  // and the program ends normally. Told to end until it ends, as the first signal comes before the
-  // wait begins.
+  // and the program ends normally.
   void endingSignalAgainEndsTheWaitForALock() {
     QTemporaryDir folder;
     QProcess process;
@@ -194,14 +208,13 @@ class ProgramTest : public QObject {
     QCOMPARE(::flock(settings.handle(), LOCK_EX), 0);
 
     const auto pid = static_cast<pid_t>(process.processId());
-    for (int sent = 0; sent < 100 && process.state() != QProcess::NotRunning; ++sent) {
-      QCOMPARE(::kill(pid, SIGTERM), 0);
-      process.waitForFinished(100);
-    }
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    // Waiting for the lock, the program holds the file open between its tries.
+    QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(pid, settings.fileName()), Patience);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY(process.waitForFinished(Patience));
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
-    QVERIFY2(process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
-                 process.exitCode() == 0,
-             qPrintable(errors));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(errors));
     QVERIFY2(errors.contains("another program holds it locked, and a signal ended the wait"),
              qPrintable(errors));
   }
