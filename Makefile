@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-# make run: install what is missing, build, start the calculator.
-# make test: the same, then every test (also once more under the sanitizers).
-# make install: the programs, their manual pages, menu entry and icon under PREFIX, built alone (the
-# program preset); make uninstall removes them again.
+# make run: install what the programs need, build them alone, start the calculator.
+# make test: install what the tests need too, build, run every test (also once more under the sanitizers).
+# make install: the programs, their manual pages, menu entry and icon under PREFIX, built as make run
+# builds them (the program preset); make uninstall removes them again.
 # make deb: the Debian package, built from debian/ and left beside the tree.
 # The configure flags live in CMakePresets.json; these are the presets' build folders.
 BUILD := build
@@ -13,7 +13,7 @@ XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 # Per user, so that the calculator can write its settings file beside itself.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps deps-program deps-bench build run install uninstall deb test test-plain test-sanitize bench fuzz screenshot format lint clean
+.PHONY: all deps deps-program deps-bench build programs run install uninstall deb test test-plain test-sanitize bench fuzz screenshot format lint clean
 
 all: build
 
@@ -32,15 +32,17 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
-run: build
-	$(BUILD)/bin/parvion
-
 # Only what the two programs need: no tests, nor what only they use.
 $(PROGRAM_BUILD)/build.ninja: | deps-program
 	cmake --preset program
 
-install: deps-program $(PROGRAM_BUILD)/build.ninja
+programs: deps-program $(PROGRAM_BUILD)/build.ninja
 	cmake --build $(PROGRAM_BUILD)
+
+run: programs
+	$(PROGRAM_BUILD)/bin/parvion
+
+install: programs
 	cmake --install $(PROGRAM_BUILD) --prefix "$(PREFIX)"
 
 # What the last make install into PREFIX wrote, as the manifest it left there lists; never the settings file.
