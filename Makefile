@@ -3,17 +3,20 @@
 # make test: install what the tests need too, build, run every test (also once more under the sanitizers).
 # make install: the programs, their manual pages, menu entry and icon under PREFIX, built as make run
 # builds them (the program preset); make uninstall removes them again.
-# make deb: the Debian package, built from debian/ and left beside the tree.
+# make deb: the Debian packages, built from debian/ in build-deb/, where they are left.
 # The configure flags live in CMakePresets.json; these are the presets' build folders.
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
 PROGRAM_BUILD := build-program
+PACKAGE_BUILD := build-deb
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
 # Per user, so that the calculator can write its settings file beside itself.
 PREFIX ?= $(HOME)/.local
+# DEB_BUILD_OPTIONS=nocheck leaves the package's tests out, and what only they need.
+PACKAGE_PROFILE := $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),nocheck)
 
-.PHONY: all deps deps-program deps-bench build programs run install uninstall deb test test-plain test-sanitize bench fuzz screenshot format lint clean
+.PHONY: all deps deps-program deps-bench deps-package build programs run install uninstall deb test test-plain test-sanitize bench fuzz screenshot format lint clean
 
 all: build
 
@@ -25,6 +28,9 @@ deps-program:
 
 deps-bench:
 	@scripts/install-deps --bench
+
+deps-package:
+	@scripts/install-deps --package $(PACKAGE_PROFILE)
 
 $(BUILD)/build.ninja: | deps
 	cmake --preset default
@@ -49,14 +55,10 @@ install: programs
 uninstall:
 	cmake -DPREFIX="$(PREFIX)" -P scripts/uninstall.cmake
 
-# Unsigned, binary only. Debian's tools leave the package and its build records in the parent folder;
-# they are moved into the tree, where apt install ./parvion_*.deb finds the package.
-# DEB_BUILD_OPTIONS=nocheck leaves the tests out.
-deb: deps
-	dpkg-buildpackage --build=binary --no-sign
-	version=$$(dpkg-parsechangelog --show-field Version) && \
-	  find .. -maxdepth 1 \( -name "parvion_$${version}_*" -o -name "parvion-dbgsym_$${version}_*" \) -exec mv -t . {} +
-	@ls parvion_*.deb
+# Unsigned, binary only, from a copy of the tree: the tree stays as it was.
+deb: deps-package
+	scripts/build-package . $(PACKAGE_BUILD) $(PACKAGE_PROFILE)
+	@ls $(PACKAGE_BUILD)/*.deb
 
 test: test-plain test-sanitize
 
@@ -95,4 +97,4 @@ lint: build
 	scripts/lint $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) $(PROGRAM_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) $(PROGRAM_BUILD) $(PACKAGE_BUILD) build-fuzz
