@@ -17,5 +17,11 @@ string(REPLACE "\n" "\\n" exec "${exec}")
 string(REPLACE "%" "%%" exec "${exec}")
 
 set(PARVION_EXEC "${exec}")
-configure_file("${PARVION_DESKTOP_ENTRY_TEMPLATE}" "${PARVION_DESKTOP_ENTRY}" @ONLY)
-file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${PARVION_DESKTOP_ENTRY}")
+# Written in a folder of this install's own: two installs from one build at once (two test runs) never
+# take each other's entry.
+string(SHA256 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+string(RANDOM LENGTH 16 token)
+set(staging "${PARVION_DESKTOP_ENTRY_STAGING}/${destination}-${token}")
+configure_file("${PARVION_DESKTOP_ENTRY_TEMPLATE}" "${staging}/${PARVION_DESKTOP_ENTRY_NAME}" @ONLY)
+file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${staging}/${PARVION_DESKTOP_ENTRY_NAME}")
+file(REMOVE_RECURSE "${staging}")
