@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -556,14 +557,21 @@ class ProgramTest : public QObject {
   XDisplay display_;
 
   // Closes the next `count` error boxes as they appear, each a window titled with the program's
-  // name, the way a window manager's close button would.
+  // name, the way a window manager's close button would, and waits until each is gone.
   static void CloseErrorBoxes(XDisplay& display, qint64 pid, int count, xcb_window_t& answered) {
     for (int i = 0; i < count; ++i) {
       xcb_window_t box = XCB_WINDOW_NONE;
       QTRY_VERIFY_WITH_TIMEOUT(
           (box = display.FindTopLevel("parvion", pid)) != XCB_WINDOW_NONE && box != answered, Patience);
-      display.RequestClose(box);
       answered = box;
+      // A request that reaches the box before it can act on it is lost: it is made again each second.
+      QDeadlineTimer deadline(Patience);
+      bool gone = false;
+      while (!gone && !deadline.hasExpired()) {
+        display.RequestClose(box);
+        gone = QTest::qWaitFor([&] { return display.FindTopLevel("parvion", pid) != box; }, 1000);
+      }
+      QVERIFY2(gone, "the box stayed open through every request to close it");
     }
   }
 
