@@ -131,11 +131,11 @@ void CalculatorSession::Recalculate() {
   estimate_ = Value(inputs);
   if (values_.Pricing.Market) {
     ShowMarketResults(inputs);
-    return;
+  } else {
+    ClearMarketRefusal();
+    ShowResults(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice);
   }
-  ClearMarketRefusal();
-  marketBasisShown_.reset();
-  ShowResults(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice);
+  DescribeResults();
 }
 
 void CalculatorSession::ShowResults(long double clean, long double accrued, long double dirty) {
@@ -148,8 +148,8 @@ void CalculatorSession::ShowResults(long double clean, long double accrued, long
 }
 
 // The market's figures valued as of today. A bond the method refuses marks the box at fault, as an
-// unusable date is marked, and leaves the figures shown, unless they are not this method's: those
-// are cleared rather than shown under its caption.
+// unusable date is marked, and empties the results: figures of other inputs, or of the other method,
+// never stand under this method's caption.
 void CalculatorSession::ShowMarketResults(const BondInputs& inputs) {
   const MarketBond bond{inputs.ParValue,          inputs.CouponRate,   inputs.PaymentFrequency,
                         values_.Pricing.DayBasis, inputs.MaturityDate, inputs.ValuationDate};
@@ -168,14 +168,10 @@ void CalculatorSession::ShowMarketResults(const BondInputs& inputs) {
   }
   if (!prices) {
     MarkMarketRefusal(refused, "Unusable under Market Convention: " + marketRefusal_);
-    if (marketBasisShown_ != values_.Pricing.DayBasis) {
-      marketBasisShown_.reset();
-      for (const Box box : {Box::CleanPrice, Box::AccruedInterest, Box::DirtyPrice}) SetBox(box, "");
-    }
+    for (const Box box : ResultBoxes) SetBox(box, "");
     return;
   }
   ClearMarketRefusal();
-  marketBasisShown_ = values_.Pricing.DayBasis;
   ShowResults(prices->CleanPrice, prices->AccruedInterest, prices->DirtyPrice);
 }
 
@@ -206,11 +202,22 @@ void CalculatorSession::DayBasisChosen(int basis) {
 }
 
 void CalculatorSession::ShowPricing() {
-  const PricingChoice& pricing = values_.Pricing;
-  view_.ShowPricing(pricing, pricing.Market ? "Market, " + std::string(DayBasisNames[pricing.DayBasis]) : "");
+  view_.ShowPricing(values_.Pricing, values_.Pricing.Market ? MethodName() : "");
 }
 
-std::string CalculatorSession::ResultHoverText(Box box) const {
+std::string CalculatorSession::MethodName() const {
+  const PricingChoice& pricing = values_.Pricing;
+  return pricing.Market ? "Market, " + std::string(DayBasisNames[pricing.DayBasis]) : "Calculator's Estimate";
+}
+
+// A screen reader hears each result with the method that priced it and the hover text's figures; a
+// comma, where the eye has a middle dot, which a screen reader would name.
+void CalculatorSession::DescribeResults() {
+  for (const Box box : ResultBoxes)
+    view_.SetBoxDescription(box, MethodName() + ": " + ResultHoverText(box, ", "));
+}
+
+std::string CalculatorSession::ResultHoverText(Box box, std::string_view separator) const {
   const auto pick = [box](long double clean, long double accrued, long double dirty) {
     return box == Box::CleanPrice ? clean : box == Box::AccruedInterest ? accrued : dirty;
   };
@@ -218,15 +225,15 @@ std::string CalculatorSession::ResultHoverText(Box box) const {
   if (!values_.Pricing.Market) return FormatFixed(shown, 2);
   const std::string estimate =
       FormatFixed(pick(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice), 2);
-  if (!marketBasisShown_ || !marketRefusal_.empty()) {
-    return "no market figure: " + marketRefusal_ + " · estimate " + GroupThousands(estimate);
-  }
+  const std::string then(separator);
+  if (!marketRefusal_.empty())
+    return "no market figure: " + marketRefusal_ + then + "estimate " + GroupThousands(estimate);
   const std::string market = FormatFixed(shown, 2);
   // The difference of the two figures as shown, so that it is what the eye subtracts.
   const long double difference = ParseReal(market).Value - ParseReal(estimate).Value;
   const std::string sign = difference > 0 ? "+" : "";
-  return "market " + GroupThousands(market) + " · estimate " + GroupThousands(estimate) + " · difference " +
-         sign + GroupThousands(FormatFixed(difference, 2));
+  return "market " + GroupThousands(market) + then + "estimate " + GroupThousands(estimate) + then +
+         "difference " + sign + GroupThousands(FormatFixed(difference, 2));
 }
 
 void CalculatorSession::ParValueChanged() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "DateText.h"
 #include "SettingsLocation.h"
@@ -56,8 +57,9 @@ class CalculatorSession {
   void DayBasisChosen(int basis);
 
   // A result box's hover text: its figure to the cent; under the market's method beside the
-  // estimate's figure and the difference, or why the market's method gives none.
-  std::string ResultHoverText(Box box) const;
+  // estimate's figure and the difference, or why the market's method gives none, each part after the
+  // first following the separator.
+  std::string ResultHoverText(Box box, std::string_view separator = " · ") const;
 
   const SessionValues& Values() const { return values_; }
 
@@ -73,6 +75,8 @@ class CalculatorSession {
   void MarkMarketRefusal(Box box, const std::string& reason);
   void ClearMarketRefusal();
   void ShowPricing();
+  std::string MethodName() const;
+  void DescribeResults();
 
   View& view_;
   SettingsLocation settings_;
@@ -81,7 +85,6 @@ class CalculatorSession {
   BondResults estimate_{};               // at the inputs in force, for the market's figures' side by side
   std::string marketRefusal_;            // why the market's method gives no figures, or empty
   std::optional<Box> marketRefusedBox_;  // the box marked red for it
-  std::optional<int> marketBasisShown_;  // the basis of the market's figures the result boxes show
 };
 
 }  // namespace parvion

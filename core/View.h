@@ -22,6 +22,7 @@ enum class Box {
 inline constexpr std::size_t BoxCount = 8;
 inline constexpr Box InputBoxes[] = {Box::ParValue, Box::CouponRate, Box::PaymentFrequency, Box::MaturityDate,
                                      Box::MarketRate};
+inline constexpr Box ResultBoxes[] = {Box::CleanPrice, Box::AccruedInterest, Box::DirtyPrice};
 enum class BoxColor { White, Red };
 
 // A window's place on the desktop: its frame's top and left edges.
@@ -69,7 +70,8 @@ class View {
   virtual void SetBoxText(Box box, const std::string& text) = 0;  // replaces the text only; raises no event
   virtual void SelectAllText(Box box) = 0;
   virtual void SetBoxColor(Box box, BoxColor color) = 0;
-  // What assistive technology says about a box beyond its name and text; empty for nothing.
+  // What assistive technology says about a box beyond its name and text (an input's also shows as its
+  // tooltip); empty for nothing.
   virtual void SetBoxDescription(Box box, const std::string& description) = 0;
   // The method in force: the menu's checked items, and the caption that names the method where the
   // results are (empty for the estimate, whose window shows none).
