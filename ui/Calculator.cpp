@@ -20,6 +20,8 @@ int RunCalculator(int argc, char* argv[], const std::function<void(MainWindow&)>
   MainWindow mainWindow;
   HelpWindow helpWindow;
   QObject::connect(&mainWindow, &MainWindow::helpRequested, &helpWindow, &HelpWindow::ShowHelp);
+  QObject::connect(&helpWindow, &HelpWindow::closed, &mainWindow,
+                   [&mainWindow] { mainWindow.activateWindow(); });
   // Decoding the icon's pictures takes several milliseconds: the window goes on screen first, and
   // the icon, one for the whole application so that every window and box shares the decoding, is
   // set when the event loop next turns.

@@ -3,6 +3,7 @@
 
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -99,6 +100,11 @@ void HelpWindow::ShowHelp() {
   show();
   raise();
   activateWindow();
+}
+
+void HelpWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  emit closed();
 }
 
 QString HelpWindow::Text() {

@@ -18,6 +18,13 @@ class HelpWindow : public QWidget {
 
   static QString Text();
 
+ signals:
+  // The user closed the window: the calculator takes the keyboard back, where no window manager would.
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void FitToScreen();
 

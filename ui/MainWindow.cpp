@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
@@ -14,7 +13,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -24,12 +22,14 @@
 #include <cstdio>
 
 #include "AltLetterFilter.h"
+#include "Announcer.h"
+#include "BoxAccessible.h"
 #include "FittedFont.h"
 #include "FixedText.h"
+#include "FormDesign.h"
 #include "HomePage.h"
 #include "MenuBarStyle.h"
 #include "NumberText.h"
-#include "ResultBoxAccessible.h"
 #include "SettingsLocation.h"
 #include "ThisProgram.h"
 #include "WindowPlacement.h"
@@ -39,138 +39,17 @@ using parvion::BoxColor;
 
 namespace {
 
-QFont ArialBold(int pixelSize) {
-  QFont font("Arial");
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelSize);
-  font.setBold(true);
-  // Whole-pixel advances, as the layout was measured with: the labels then fit their widths.
-  font.setHintingPreference(QFont::PreferFullHinting);
-  return font;
-}
-
-void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  widget->setPalette(palette);
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  // Laid out for Arial's metrics: where the face found is wider (DejaVu Sans, with no Arial-metric face
-  // installed), the caption is measured and drawn smaller until it fits whole. One pixel over is the
-  // last glyph's side bearing, which clips no ink.
-  QFont font = ArialBold(16);
-  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > geometry.width() + 1)
-    font.setPixelSize(font.pixelSize() - 1);
-  label->setFont(font);
-  return label;
-}
-
-// A box with its caption, as designed: the object names are name + "Label" and name + "Edit".
-struct BoxDesign {
-  Box box;
-  const char* name;
-  const char* caption;
-  QRect captionGeometry;
-  const char* designedText;
-  QRect geometry;
-};
-
-const BoxDesign InputDesigns[] = {
-    {Box::ParValue,
-     "parValue",
-     "Bond Par Value.................................$",
-     {24, 72, 259, 19},
-     "10,000",
-     {287, 67, 113, 27}},
-    {Box::CouponRate,
-     "couponRate",
-     "Coupon Rate (percent)..................%",
-     {24, 114, 261, 19},
-     "5.50",
-     {287, 111, 113, 27}},
-    {Box::PaymentFrequency,
-     "paymentFrequency",
-     "Payment Frequency (per year)........",
-     {24, 157, 261, 19},
-     "2",
-     {287, 155, 113, 27}},
-    {Box::MaturityDate,
-     "maturityDate",
-     "Maturity Date...........format (m/d/yy)",
-     {24, 204, 257, 19},
-     "3-15-16",
-     {287, 199, 113, 27}},
-    {Box::MarketRate,
-     "marketRate",
-     "Current Market Rate.......................%",
-     {24, 247, 260, 19},
-     "4.5",
-     {287, 243, 113, 27}},
-};
-
-// On the results panel.
-const BoxDesign ResultDesigns[] = {
-    {Box::CleanPrice,
-     "cleanPrice",
-     "Clean Bond Price...........................$",
-     {16, 22, 250, 19},
-     "8,710",
-     {269, 18, 113, 27}},
-    {Box::AccruedInterest,
-     "accruedInterest",
-     "Accrued Interest.............................$",
-     {16, 58, 250, 19},
-     "89",
-     {269, 55, 113, 27}},
-    {Box::DirtyPrice,
-     "dirtyPrice",
-     "Dirty Bond Price.............................$",
-     {16, 98, 250, 19},
-     "8,799",
-     {269, 93, 113, 27}},
-};
-
-// The first box, then the results, then the other inputs.
-constexpr Box TabOrder[] = {Box::ParValue,   Box::CleanPrice,       Box::AccruedInterest, Box::DirtyPrice,
-                            Box::CouponRate, Box::PaymentFrequency, Box::MaturityDate,    Box::MarketRate};
-
-// A box is announced by its caption's words, without the dot leaders and the unit sign.
-QLineEdit* MakeEdit(QWidget* parent, const BoxDesign& design) {
-  QLabel* caption = MakeLabel(parent, QString(design.name) + "Label", design.caption, design.captionGeometry);
-  auto* edit = new QLineEdit(design.designedText, parent);
-  edit->setObjectName(QString(design.name) + "Edit");
-  // Before the name: naming tells assistive technology, which then keeps the box as it found it.
-  edit->setReadOnly(std::find(std::begin(parvion::InputBoxes), std::end(parvion::InputBoxes), design.box) ==
-                    std::end(parvion::InputBoxes));
-  edit->setGeometry(design.geometry);
-  edit->setFont(ArialBold(16));
-  // The text colour is fixed with the background, so a dark desktop's light text never lands on white.
-  SetColor(edit, QPalette::Base, Qt::white);
-  SetColor(edit, QPalette::Text, Qt::black);
-  caption->setBuddy(edit);
-  static const QRegularExpression leaders(R"(\.{2,}[$%]?)");
-  const QString name = caption->text().replace(leaders, " ").simplified();
-  edit->setAccessibleName(name);
-  // A screen reader names a box by its caption, the box's label: the caption then reads as clean.
-  caption->setAccessibleName(name);
-  return edit;
-}
-
 std::size_t Index(Box box) { return static_cast<std::size_t>(box); }
 
 // Selected from the end back to the start, so that a text too long for its box shows its start.
 void SelectWholeText(QLineEdit* edit) { edit->setSelection(edit->text().size(), -edit->text().size()); }
 
 // Wayland keeps window positions to the compositor: a window can neither learn nor choose its place.
-// The same holds for an X11 window in a Wayland session, which the compositor places as it likes.
-bool PlatformPlacesWindows() {
-  return !QGuiApplication::platformName().startsWith("wayland") &&
-         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
+bool NativeWayland() { return QGuiApplication::platformName().startsWith("wayland"); }
+
+// An X11 window in a Wayland session goes where it asks unless the compositor places it as it likes;
+// the place it then reports is the compositor's, not one to keep for the next start.
+bool PositionIsTheWindowsOwn() { return !NativeWayland() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
 
 }  // namespace
 
@@ -185,8 +64,9 @@ MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion:
     : QMainWindow(parent), session_(*this, settings, clock) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");
-  [[maybe_unused]] static const bool resultBoxesReadOnly =
-      (QAccessible::installFactory(ResultBoxAccessible::Create), true);
+  [[maybe_unused]] static const bool boxesAndAnnouncerAccessible =
+      (QAccessible::installFactory(BoxAccessible::Create),
+       QAccessible::installFactory(Announcer::CreateAccessible), true);
 
   auto* menuBarStyle = new MenuBarStyle;
   menuBarStyle->setParent(menuBar());
@@ -239,25 +119,12 @@ MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion:
   titleFont.setUnderline(true);
   titleLabel_->setFont(titleFont);
   titleLabel_->setAlignment(Qt::AlignCenter);
+  announcer_ = new Announcer(client);
 
-  for (const BoxDesign& design : InputDesigns) edits_[Index(design.box)] = MakeEdit(client, design);
-
-  resultsPanel_ = new QFrame(client);
-  resultsPanel_->setObjectName("resultsPanel");
-  resultsPanel_->setGeometry(13, 291, 397, 137);
-  resultsPanel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  resultsPanel_->setAutoFillBackground(true);
-  SetColor(resultsPanel_, QPalette::Window, QColor(0x80, 0x80, 0x80));
-  SetColor(resultsPanel_, QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-  resultsPanel_->setAccessibleName("Results");
-  for (const BoxDesign& design : ResultDesigns) {
-    QLineEdit* result = MakeEdit(resultsPanel_, design);
-    result->setFocusPolicy(Qt::StrongFocus);
-    SetColor(result, QPalette::Base, QColor(0x00, 0xFF, 0xFF));
-    SetColor(result, QPalette::Text, QColor(0x00, 0x00, 0xFF));
-    result->installEventFilter(this);
-    edits_[Index(design.box)] = result;
-  }
+  const DesignedBoxes boxes = MakeBoxes(client);
+  edits_ = boxes.Edits;
+  resultsPanel_ = boxes.ResultsPanel;
+  for (const Box result : parvion::ResultBoxes) BoxEdit(result)->installEventFilter(this);
 
   // Beneath the results it names; shown under the market's method only, so that the estimate's
   // window is as it always was. A label, so a screen reader reads it with the panel.
@@ -272,8 +139,8 @@ MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion:
   SetColor(methodCaption_, QPalette::WindowText, Qt::black);
   methodCaption_->hide();
 
-  for (std::size_t i = 1; i < std::size(TabOrder); ++i)
-    setTabOrder(BoxEdit(TabOrder[i - 1]), BoxEdit(TabOrder[i]));
+  for (std::size_t i = 1; i < std::size(BoxTabOrder); ++i)
+    setTabOrder(BoxEdit(BoxTabOrder[i - 1]), BoxEdit(BoxTabOrder[i]));
 
   // Every change the user makes, by keyboard, mouse, undo or assistive technology, comes in here;
   // SetBoxText holds back the signal for the program's own changes, whose handlers the session runs.
@@ -300,8 +167,15 @@ void MainWindow::SetBoxText(Box box, const std::string& text) {
   edit->setText(QString::fromStdString(text));
   // A fixed-width box shows the start of a text too long for it, as a figure is read.
   edit->setCursorPosition(0);
+  if (!edit->isReadOnly()) return;
   // A result has no box to scroll by hand: it shows whole, in a smaller font where it must.
-  if (edit->isReadOnly()) FitFontToText(*edit, ArialBold(16));
+  FitFontToText(*edit, ArialBold(16));
+  QStringList results;
+  for (const Box result : parvion::ResultBoxes) {
+    if (!BoxEdit(result)->text().isEmpty())
+      results << BoxEdit(result)->accessibleName() + " " + BoxEdit(result)->text();
+  }
+  Announce("results", results.join(", "));
 }
 
 void MainWindow::SelectAllText(Box box) { SelectWholeText(BoxEdit(box)); }
@@ -314,19 +188,33 @@ void MainWindow::SetBoxColor(Box box, BoxColor color) {
   if (edit->palette().color(QPalette::Base) != base) SetColor(edit, QPalette::Base, base);
 }
 
+// An input's description is why it is red, which its tooltip shows too, and which a screen reader is
+// told as the box turns red.
 void MainWindow::SetBoxDescription(Box box, const std::string& description) {
   QLineEdit* edit = BoxEdit(box);
   const QString text = QString::fromStdString(description);
-  // Each change is announced: only a new description is set.
-  if (edit->accessibleDescription() != text) edit->setAccessibleDescription(text);
+  // Each change raises an event: only a new description is set.
+  if (edit->accessibleDescription() == text) return;
+  if (!edit->isReadOnly()) {
+    if (edit->accessibleDescription().isEmpty() || text.isEmpty()) Announce(edit->accessibleName(), text);
+    edit->setToolTip(text);
+  }
+  edit->setAccessibleDescription(text);
 }
 
 void MainWindow::ShowPricing(const parvion::PricingChoice& pricing, const std::string& caption) {
   (pricing.Market ? marketAction_ : estimateAction_)->setChecked(true);
   dayBasisActions_[static_cast<std::size_t>(pricing.DayBasis)]->setChecked(true);
   dayCountMenu_->setEnabled(pricing.Market);
-  methodCaption_->setText(QString::fromStdString(caption));
+  const QString text = QString::fromStdString(caption);
+  if (methodCaption_->text() != text) Announce("method", text);
+  methodCaption_->setText(text);
   methodCaption_->setVisible(!caption.empty());
+}
+
+// Only changes the user makes to the shown window are told.
+void MainWindow::Announce(const QString& subject, const QString& text) {
+  if (isVisible()) announcer_->Say(subject, text);
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
@@ -384,11 +272,13 @@ void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const
     const QString message = title + ": " + text + (detail.isEmpty() ? QString() : "\n" + detail) + "\n";
     std::fputs(message.toLocal8Bit().constData(), stderr);
   }
+  // With no window manager to give it back, the keyboard would go to the desktop as the box closes.
+  if (isVisible()) activateWindow();
 }
 
 // A window not yet on screen (a box of start-up is open) is where the session asked for it.
 std::optional<parvion::WindowPosition> MainWindow::Position() const {
-  if (!PlatformPlacesWindows() || !isVisible()) return std::nullopt;
+  if (!PositionIsTheWindowsOwn() || !isVisible()) return std::nullopt;
   return parvion::WindowPosition{y(), x()};
 }
 
@@ -405,7 +295,7 @@ void MainWindow::SetLeft(int left) {
 // A stored position can lie off every screen (a monitor since removed, a hand-edited file); the
 // window then goes where its title and menu bar can be reached.
 void MainWindow::MoveWithinReach() {
-  if (!PlatformPlacesWindows()) return;
+  if (NativeWayland()) return;
   QList<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
   const QRect frame = frameGeometry();

@@ -12,6 +12,7 @@
 #include "CalculatorSession.h"
 #include "View.h"
 
+class Announcer;
 class QAction;
 class QFrame;
 class QLabel;
@@ -70,6 +71,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
                    const QString& detail = {});
   void MoveWithinReach();
+  void Announce(const QString& subject, const QString& text);
   QLineEdit* BoxEdit(parvion::Box box) const;
 
   QLabel* titleLabel_;
@@ -83,6 +85,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   QMenu* dayCountMenu_;
   std::array<QAction*, std::size(parvion::DayBasisNames)> dayBasisActions_{};  // numbered as the bases
   QLabel* methodCaption_;
+  Announcer* announcer_;
   QAction* helpAction_;
   QAction* homePageAction_;
 

@@ -564,8 +564,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(MethodCaption(), "Market, " + QString::fromLatin1(parvion::DayBasisNames[basis]));
   }
 
-  // What the market's method cannot price turns the box at fault red and says why; the results stay.
-  // Back to the estimate, the box is white again unless the estimate refuses it too.
+  // What the market's method cannot price turns the box at fault red, says why in its tooltip and to a
+  // screen reader, and empties the results: no figures of other inputs stand under the method's
+  // caption. A date the estimate refuses as well is not taken: the results stay those of the date in
+  // force. Back to the estimate, the box is white again unless the estimate refuses it too.
   void marketRefusesWhatItCannotCount_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
@@ -605,7 +607,8 @@ class MainWindowTest : public QObject {
     PasteOver(box.toLatin1().constData(), typed);
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::red));
     QVERIFY2(edit->accessibleDescription().contains(reason), qPrintable(edit->accessibleDescription()));
-    QCOMPARE(Results(), before);
+    QCOMPARE(edit->toolTip(), edit->accessibleDescription());
+    QCOMPARE(Results(), redUnderTheEstimate ? before : QStringList({"", "", ""}));
     if (!redUnderTheEstimate) {
       // The hover tells why there is no market figure, beside the estimate's.
       QVERIFY2(HoverTexts().front().contains(reason), qPrintable(HoverTexts().front()));
@@ -614,6 +617,7 @@ class MainWindowTest : public QObject {
     Action("estimateAction")->trigger();
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(redUnderTheEstimate ? Qt::red : Qt::white));
     QCOMPARE(edit->accessibleDescription().isEmpty(), !redUnderTheEstimate);
+    QCOMPARE(edit->toolTip(), edit->accessibleDescription());
     QCOMPARE(MethodCaption(), QString());
   }
 
