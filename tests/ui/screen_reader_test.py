@@ -11,24 +11,19 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-SKIPPED = 77  # the exit status CTest is told means "skipped"
-SESSION_DISPLAY = "PARVION_SCREEN_READER_DISPLAY"  # the display, inside the test's own D-Bus session
+from atspi_session import SKIPPED, connect_to_accessibility_bus, in_own_session, run_in_own_session, wait_for
 
 # Zero coupon and zero market rate make the clean price equal the par value, whatever today is.
 SETTINGS = "10\r\n10\r\n1000\r\n0\r\n2\r\n8/1/2060\r\n0\r\n"
-
-
-def wait_for(condition, what, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = condition()
-        if found:
-            return found
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
+BOXES = ("Bond Par Value", "Coupon Rate (percent)", "Payment Frequency (per year)", "Maturity Date format (m/d/yy)",
+         "Current Market Rate", "Clean Bond Price", "Accrued Interest", "Dirty Bond Price")
+RESULTS = BOXES[5:]
+# Each call a reader makes must be answered within this; a program that hangs fails the test here.
+ANSWER_MS = 5000
+# AT-SPI's text boundaries: a character, the start and end of a word, a sentence and a line.
+CHAR, WORD_START, WORD_END, SENTENCE_START, SENTENCE_END, LINE_START, LINE_END = range(7)
 
 
 def showing(node):
@@ -124,6 +119,8 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(frequency.queryEditableText().setTextContents("5"))
         wait_for(lambda: "Unusable under Market Convention" in frequency.description,
                  "the refused frequency's description")
+        # No figures of another frequency stand beside it.
+        self.assertEqual([self.text(self.box(name)) for name in RESULTS], ["", "", ""])
 
         lines = self.exit_from_menu()
         self.assertEqual(lines[7], "market 1")
@@ -191,6 +188,99 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(maturity.queryEditableText().setTextContents("1/1/40"))
         wait_for(lambda: maturity.description == "", "the description cleared for a usable date")
 
+    def ask_text(self, box, method, *arguments):
+        """A call of the box's Text interface, answered within ANSWER_MS or failing the test."""
+        label = box.name
+        signature = {"GetAttributes": "(i)", "GetAttributeRun": "(ib)"}.get(method, "(iu)")
+        try:
+            return self.accessibility_bus.call_sync(
+                box.app.bus_name, box.path, "org.a11y.atspi.Text", method, GLib.Variant(signature, arguments),
+                None, Gio.DBusCallFlags.NONE, ANSWER_MS, None).unpack()
+        except GLib.Error as error:
+            self.fail(f"{label}: {method}{arguments} not answered: {error.message}")
+
+    def test_every_text_query_is_answered(self):
+        # A text with a space (an empty date becomes "Enter Date"), and empty results: the market's
+        # method refuses 5 coupons a year.
+        self.assertTrue(self.box("Maturity Date format (m/d/yy)").queryEditableText().setTextContents(""))
+        self.assertTrue(self.find(pyatspi.ROLE_MENU_ITEM, "Market Convention").queryAction().doAction(0))
+        self.assertTrue(self.box("Payment Frequency (per year)").queryEditableText().setTextContents("5"))
+        wait_for(lambda: self.text(self.box("Clean Bond Price")) == "", "the results emptied")
+        self.assertEqual(self.text(self.box("Maturity Date format (m/d/yy)")), "Enter Date")
+        for name in BOXES:
+            box = self.box(name)
+            text = self.text(box)
+            length = len(text)
+            for method in ("GetTextBeforeOffset", "GetTextAtOffset", "GetTextAfterOffset"):
+                for boundary in range(LINE_END + 1):
+                    # -1 stands for the end of the text; one past the end is outside it.
+                    for offset in range(-1, length + 2):
+                        item, start, end = self.ask_text(box, method, offset, boundary)
+                        where = f"{name} '{text}': {method}({offset}, {boundary}) gave '{item}' {start}-{end}"
+                        if offset > length:
+                            self.assertEqual((item, start, end), ("", -1, -1), where)
+                            continue
+                        self.assertEqual(item, text[start:end], where)
+                        if method != "GetTextAtOffset":
+                            continue
+                        if boundary >= SENTENCE_START and text:
+                            # The whole text is one sentence and one line, the caret past its end too.
+                            self.assertEqual((item, start, end), (text, 0, length), where)
+                        elif boundary == CHAR and 0 <= offset < length:
+                            self.assertEqual((item, start), (text[offset], offset), where)
+            # No attributes, in one run over the whole text: read in runs, the text stays whole.
+            for offset in range(length + 1):
+                self.assertEqual(self.ask_text(box, "GetAttributes", offset), ({}, 0, length), name)
+                self.assertEqual(self.ask_text(box, "GetAttributeRun", offset, False), ({}, 0, length), name)
+        # Still answering, the program closes as ever.
+        self.assertEqual(self.exit_from_menu()[7], "market 1")
+
+    def listen(self, *event_types):
+        """Keeps each event of the program's as it comes: type, detail, role, name and description."""
+        events = []
+
+        def keep(event):
+            if event.host_application.get_process_id() != self.process.pid:
+                return
+            source = event.source
+            events.append((event.type, event.detail1, source.getRole(), source.name, source.description))
+
+        pyatspi.Registry.registerEventListener(keep, *event_types)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, keep, *event_types)
+        return events
+
+    def test_changes_are_told_as_they_come(self):
+        events = self.listen("object:property-change:accessible-description", "object:state-changed:showing")
+
+        def told(text):
+            """Whether a notification that says text has shown: a screen reader speaks it there."""
+            return any(kind == "object:state-changed:showing" and shown and role == pyatspi.ROLE_NOTIFICATION
+                       and name.startswith(text) for kind, shown, role, name, _ in events)
+
+        def described(box, text):
+            return any(kind == "object:property-change:accessible-description" and name == box
+                       and description.startswith(text) for kind, _, _, name, description in events)
+
+        self.assertTrue(self.box("Bond Par Value").queryEditableText().setTextContents("1500"))
+        wait_for(lambda: told("Clean Bond Price 1500, Accrued Interest 0, Dirty Bond Price 1500"), "new results told")
+        wait_for(lambda: described("Clean Bond Price", "Calculator's Estimate: 1500.00"), "a result described")
+
+        self.assertTrue(self.find(pyatspi.ROLE_MENU_ITEM, "Market Convention").queryAction().doAction(0))
+        wait_for(lambda: told("Market, Actual/Actual"), "the method told")
+        wait_for(lambda: described("Dirty Bond Price",
+                                   "Market, Actual/Actual: market 1,500.00, estimate 1,500.00, difference 0.00"),
+                 "the market's figures described")
+
+        self.assertTrue(self.box("Payment Frequency (per year)").queryEditableText().setTextContents("5"))
+        wait_for(lambda: told("Unusable under Market Convention: 5 coupons a year do not fall"), "the refusal told")
+        wait_for(lambda: described("Clean Bond Price", "Market, Actual/Actual: no market figure: 5 coupons a year"),
+                 "the missing figure described")
+        self.assertEqual([self.text(self.box(name)) for name in RESULTS], ["", "", ""])
+
+        self.assertTrue(self.box("Maturity Date format (m/d/yy)").queryEditableText().setTextContents("13/45/30"))
+        wait_for(lambda: told("Unusable date: not a date in the form m/d/yy"), "the unusable date told")
+        wait_for(lambda: described("Maturity Date format (m/d/yy)", "Unusable date"), "the unusable date described")
+
     def test_help_window_and_results_are_what_they_show(self):
         for name in ("Clean Bond Price", "Accrued Interest", "Dirty Bond Price"):
             states = self.box(name).getState()
@@ -209,43 +299,14 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertIn("INSTRUCTIONS FOR PARVION", self.text(instructions))
 
 
-def run_in_own_session():
-    """Runs this script again in a D-Bus session of its own, and returns its exit status."""
-    # The session's services start without the display: registries of several sessions on one
-    # display can stall one another's start. The accessibility bus's socket is named after the
-    # display, in the runtime folder, so that folder is private.
-    environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
-    environment[SESSION_DISPLAY] = os.environ["DISPLAY"]
-    with tempfile.TemporaryDirectory() as runtime:
-        environment["XDG_RUNTIME_DIR"] = runtime
-        session = ["dbus-run-session", "--", sys.executable, *sys.argv]
-        return subprocess.run(session, env=environment).returncode
-
-
-def connect_to_accessibility_bus():
-    """Starts the accessibility bus and its registry; returns the bus's address and a connection."""
-    session_bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    address = session_bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 20000, None).unpack()[0]
-    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
-    bus = Gio.DBusConnection.new_for_address_sync(address, flags)
-    # Started and awaited here, the registry is up for pyatspi's first call, which waits less than a
-    # busy machine may take to start it.
-    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                  "StartServiceByName", GLib.Variant("(su)", ("org.a11y.atspi.Registry", 0)), None,
-                  Gio.DBusCallFlags.NONE, 20000, None)
-    return address, bus
-
-
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    if SESSION_DISPLAY not in os.environ:
+    if not in_own_session():
         if not os.environ.get("DISPLAY"):
             print("skipped: no X display to start the program on (DISPLAY unset)")
             sys.exit(SKIPPED)
-        sys.exit(run_in_own_session())
-    os.environ["DISPLAY"] = os.environ.pop(SESSION_DISPLAY)
+        sys.exit(run_in_own_session(os.environ["DISPLAY"]))
 
     from gi.repository import Gio, GLib
 
