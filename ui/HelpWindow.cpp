@@ -147,9 +147,9 @@ QString HelpWindow::Text() {
       "",
       "WEMLO GRAPHICS EMAIL:",
       "    " + QString(SupportEmail),
-      "",
       "METHOD MENU: Calculator's Estimate (the default, as above), or",
       "  Market Convention: as markets price, on the Day Count chosen.",
+      "  A box it cannot price turns red and leaves the results blank.",
   };
   return lines.join('\n');
 }

@@ -357,12 +357,16 @@ TEST_F(SessionTest, MarketMethodChosenForABondItRefuses) {
   EXPECT_EQ(Results(), std::vector<std::string>({"1028", "22", "1050"}));
   EXPECT_EQ(session_.ResultHoverText(Box::CleanPrice),
             "market 1,027.69 · estimate 1,027.36 · difference +0.33");
+  // What a screen reader says of the result: the method, and the same figures.
+  EXPECT_EQ(view_.descriptions.at(Box::CleanPrice),
+            "Market, Actual/Actual: market 1,027.69, estimate 1,027.36, difference +0.33");
   EXPECT_EQ(session_.ResultHoverText(Box::AccruedInterest),
             "market 21.83 · estimate 22.06 · difference -0.23");
   session_.MarketMethodChosen(false);
   EXPECT_EQ(view_.caption, "");
   EXPECT_EQ(Results(), WorkedExampleResults);
   EXPECT_EQ(session_.ResultHoverText(Box::CleanPrice), "1027.36");
+  EXPECT_EQ(view_.descriptions.at(Box::CleanPrice), "Calculator's Estimate: 1027.36");
 }
 
 TEST_F(SessionTest, NestedChangesStayFew) {

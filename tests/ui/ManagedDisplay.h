@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "XDisplay.h"
+#include "XServer.h"
 
 // A display of the test's own with a window manager on it, as a desktop session has: a virtual X
 // server and openbox, which frames each window and places it by the frame. Name() is empty where
@@ -16,13 +17,8 @@ class ManagedDisplay {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
         QStandardPaths::findExecutable("openbox").isEmpty())
       return;
-    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    // The server writes its display number once it takes connections.
-    QByteArray number;
-    while (!number.endsWith('\n') && server_.waitForReadyRead(Patience))
-      number += server_.readAllStandardOutput();
-    if (!number.endsWith('\n')) return;
-    const QByteArray name = ":" + number.trimmed();
+    const QByteArray name = StartXServer(server_, "Xvfb", {"-screen", "0", "1280x1024x24"});
+    if (name.isEmpty()) return;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromLatin1(name));
     windowManager_.setProcessEnvironment(environment);

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPoint>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,6 +60,16 @@ class XDisplay {
     const QList<QByteArray> instanceAndClass =
         Property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
     return instanceAndClass.size() >= 2 ? instanceAndClass[1] : QByteArray();
+  }
+
+  // Where the window's top-left corner is on the screen.
+  QPoint Position(xcb_window_t window) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> reply(
+        xcb_translate_coordinates_reply(connection_,
+                                        xcb_translate_coordinates(connection_, window, root, 0, 0), nullptr),
+        &free);
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(INT_MIN, INT_MIN);
   }
 
   // Gives the window the keyboard, as a window manager does when it is clicked.
