@@ -197,7 +197,8 @@ void MainWindow::SetBoxDescription(Box box, const std::string& description) {
   if (edit->accessibleDescription() == text) return;
   if (!edit->isReadOnly()) {
     if (edit->accessibleDescription().isEmpty() || text.isEmpty()) Announce(edit->accessibleName(), text);
-    edit->setToolTip(text);
+    // As a paragraph, which the tooltip wraps: a reason can be longer than the window is wide.
+    edit->setToolTip(text.isEmpty() ? QString() : "<p>" + text.toHtmlEscaped() + "</p>");
   }
   edit->setAccessibleDescription(text);
 }

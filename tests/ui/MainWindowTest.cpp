@@ -20,6 +20,7 @@
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
@@ -607,7 +608,7 @@ class MainWindowTest : public QObject {
     PasteOver(box.toLatin1().constData(), typed);
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::red));
     QVERIFY2(edit->accessibleDescription().contains(reason), qPrintable(edit->accessibleDescription()));
-    QCOMPARE(edit->toolTip(), edit->accessibleDescription());
+    QCOMPARE(QTextDocumentFragment::fromHtml(edit->toolTip()).toPlainText(), edit->accessibleDescription());
     QCOMPARE(Results(), redUnderTheEstimate ? before : QStringList({"", "", ""}));
     if (!redUnderTheEstimate) {
       // The hover tells why there is no market figure, beside the estimate's.
@@ -617,7 +618,7 @@ class MainWindowTest : public QObject {
     Action("estimateAction")->trigger();
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(redUnderTheEstimate ? Qt::red : Qt::white));
     QCOMPARE(edit->accessibleDescription().isEmpty(), !redUnderTheEstimate);
-    QCOMPARE(edit->toolTip(), edit->accessibleDescription());
+    QCOMPARE(QTextDocumentFragment::fromHtml(edit->toolTip()).toPlainText(), edit->accessibleDescription());
     QCOMPARE(MethodCaption(), QString());
   }
 

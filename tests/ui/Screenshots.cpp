@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,11 +57,46 @@ bool SaveWithMenus(MainWindow& window, const QString& path, const QList<Qt::Key>
   return true;
 }
 
+// The calculator with the tooltip that pointing at one of its boxes shows, drawn where it shows, on
+// the window's background where it reaches past the window.
+bool SaveWithToolTip(MainWindow& window, const char* boxName, const QString& path) {
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  auto* box = window.findChild<QWidget*>(boxName);
+  const QPoint pointer(box->width() / 2, box->height() / 2);
+  QHelpEvent hover(QEvent::ToolTip, pointer, box->mapToGlobal(pointer));
+  QApplication::sendEvent(box, &hover);
+  QWidget* tip = nullptr;
+  const auto shown = [&tip] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+    }
+    return tip != nullptr;
+  };
+  if (!QTest::qWaitFor(shown) || !QTest::qWaitForWindowExposed(tip)) {
+    std::fprintf(stderr, "no tooltip showed for %s\n", qPrintable(path));
+    return false;
+  }
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  const QRect area = QRect(origin, window.size()).united(tip->geometry());
+  QPixmap picture(area.size());
+  picture.fill(window.palette().color(QPalette::Window));
+  QPainter painter(&picture);
+  painter.drawPixmap(origin - area.topLeft(), window.grab());
+  painter.drawPixmap(tip->pos() - area.topLeft(), tip->grab());
+  painter.end();
+  if (!picture.save(path)) {
+    std::fprintf(stderr, "could not take %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
 }  // namespace
 
 // Takes the README's pictures of the windows: the calculator on a light and on a dark desktop, with
-// its File menu opened by Alt+F and its Method menu by Alt+M, and the help window. The day and the inputs are
-// fixed, so a picture changes only when a window does.
+// its File menu opened by Alt+F and its Method menu by Alt+M, a red box's tooltip, and the help window. The
+// day and the inputs are fixed, so a picture changes only when a window does.
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   if (argc != 2) {
@@ -99,6 +136,15 @@ int main(int argc, char* argv[]) {
     MainWindow calculator(marketPath.toStdString(), clock);
     calculator.show();
     saved &= SaveWithMenus(calculator, pictures.filePath("method-menu.png"), {Qt::Key_M, Qt::Key_D});
+  }
+  {
+    // Under the market's method, which cannot count 5 coupons a year: the box red, the results blank,
+    // and the reason shown as the box is pointed at.
+    MainWindow calculator(work.filePath("market.fig").toStdString(), clock);
+    calculator.show();
+    auto* frequency = calculator.findChild<QLineEdit*>("paymentFrequencyEdit");
+    frequency->setText("5");
+    saved &= SaveWithToolTip(calculator, "paymentFrequencyEdit", pictures.filePath("red-box.png"));
   }
   {
     HelpWindow help;
