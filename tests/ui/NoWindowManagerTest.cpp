@@ -25,9 +25,11 @@ class NoWindowManagerTest : public QObject {
   Q_OBJECT
 
  private:
-  // Starts a copy of the program on the display beside settings of its own.
-  static void StartProgram(const BareDisplay& desktop, const QTemporaryDir& folder,
-                           const QByteArray& settings, QProcess& process) {
+  // Starts a copy of the program on the desktop's display beside settings of its own, and waits for
+  // its window.
+  static void StartProgram(const BareDisplay& desktop, XDisplay& display, const QTemporaryDir& folder,
+                           const QByteArray& settings, QProcess& process, xcb_window_t& window) {
+    QVERIFY(display.Usable());
     QVERIFY(QFile::copy(PARVION_EXECUTABLE, folder.filePath("parvion")));
     QFile file(folder.filePath("parvion.fig"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -38,6 +40,8 @@ class NoWindowManagerTest : public QObject {
     process.setProcessEnvironment(environment);
     process.start(folder.filePath("parvion"), {});
     QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
+                             Patience);
   }
 
   static QByteArray Saved(const QTemporaryDir& folder) {
@@ -70,14 +74,12 @@ class NoWindowManagerTest : public QObject {
     const BareDisplay desktop(wayland);
     if (desktop.Name().isEmpty()) QSKIP("no X server of the test's own could start (Xvfb, weston, Xwayland)");
     XDisplay display(desktop.Name().constData());
-    QVERIFY(display.Usable());
     QTemporaryDir folder;
     QProcess process;
-    StartProgram(desktop, folder, "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", process);
-    if (QTest::currentTestFailed()) return;
     xcb_window_t window = XCB_WINDOW_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
-                             Patience);
+    StartProgram(desktop, display, folder, "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", process,
+                 window);
+    if (QTest::currentTestFailed()) return;
     QTRY_VERIFY_WITH_TIMEOUT(display.InputFocus() == window, Patience);
 
     for (const QList<xcb_keysym_t>& chord : opening) display.PressKeys(chord);
@@ -111,14 +113,12 @@ class NoWindowManagerTest : public QObject {
     const BareDisplay desktop(wayland);
     if (desktop.Name().isEmpty()) QSKIP("no X server of the test's own could start (Xvfb, weston, Xwayland)");
     XDisplay display(desktop.Name().constData());
-    QVERIFY(display.Usable());
     QTemporaryDir folder;
     QProcess process;
-    StartProgram(desktop, folder, "300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", process);
-    if (QTest::currentTestFailed()) return;
     xcb_window_t window = XCB_WINDOW_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
-                             Patience);
+    StartProgram(desktop, display, folder, "300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", process,
+                 window);
+    if (QTest::currentTestFailed()) return;
     QTRY_COMPARE_WITH_TIMEOUT(display.Position(window), QPoint(400, 300), Patience);
     display.RequestClose(window);
     QVERIFY(process.waitForFinished(Patience));

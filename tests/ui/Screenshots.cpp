@@ -16,8 +16,8 @@
 
 namespace {
 
-bool Save(QWidget& window, const QString& path) {
-  if (!QTest::qWaitForWindowExposed(&window) || !window.grab().save(path)) {
+bool Write(const QPixmap& picture, const QString& path) {
+  if (!picture.save(path)) {
     std::fprintf(stderr, "could not take %s\n", qPrintable(path));
     return false;
   }
@@ -25,8 +25,29 @@ bool Save(QWidget& window, const QString& path) {
   return true;
 }
 
-// The calculator with the menus that the keys open (Alt and a letter, then letters within the menu),
-// each drawn over it where it opened.
+bool Save(QWidget& window, const QString& path) {
+  if (!QTest::qWaitForWindowExposed(&window)) {
+    std::fprintf(stderr, "could not take %s\n", qPrintable(path));
+    return false;
+  }
+  return Write(window.grab(), path);
+}
+
+// The window with the popups it opened drawn where they opened, on the window's background where
+// they reach past it.
+QPixmap WithPopups(QWidget& window, const QList<QWidget*>& popups) {
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  QRect area(origin, window.size());
+  for (const QWidget* popup : popups) area = area.united(popup->geometry());
+  QPixmap picture(area.size());
+  picture.fill(window.palette().color(QPalette::Window));
+  QPainter painter(&picture);
+  painter.drawPixmap(origin - area.topLeft(), window.grab());
+  for (QWidget* popup : popups) painter.drawPixmap(popup->pos() - area.topLeft(), popup->grab());
+  return picture;
+}
+
+// The calculator with the menus that the keys open (Alt and a letter, then letters within the menu).
 bool SaveWithMenus(MainWindow& window, const QString& path, const QList<Qt::Key>& keys) {
   if (!QTest::qWaitForWindowExposed(&window)) return false;
   QApplication::setActiveWindow(&window);
@@ -44,21 +65,10 @@ bool SaveWithMenus(MainWindow& window, const QString& path, const QList<Qt::Key>
     }
     menus << menu;
   }
-  QPixmap picture = window.grab();
-  QPainter painter(&picture);
-  for (QWidget* menu : menus)
-    painter.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
-  painter.end();
-  if (!picture.save(path)) {
-    std::fprintf(stderr, "could not take %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("wrote %s\n", qPrintable(path));
-  return true;
+  return Write(WithPopups(window, menus), path);
 }
 
-// The calculator with the tooltip that pointing at one of its boxes shows, drawn where it shows, on
-// the window's background where it reaches past the window.
+// The calculator with the tooltip that pointing at one of its boxes shows.
 bool SaveWithToolTip(MainWindow& window, const char* boxName, const QString& path) {
   if (!QTest::qWaitForWindowExposed(&window)) return false;
   auto* box = window.findChild<QWidget*>(boxName);
@@ -76,20 +86,7 @@ bool SaveWithToolTip(MainWindow& window, const char* boxName, const QString& pat
     std::fprintf(stderr, "no tooltip showed for %s\n", qPrintable(path));
     return false;
   }
-  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QRect area = QRect(origin, window.size()).united(tip->geometry());
-  QPixmap picture(area.size());
-  picture.fill(window.palette().color(QPalette::Window));
-  QPainter painter(&picture);
-  painter.drawPixmap(origin - area.topLeft(), window.grab());
-  painter.drawPixmap(tip->pos() - area.topLeft(), tip->grab());
-  painter.end();
-  if (!picture.save(path)) {
-    std::fprintf(stderr, "could not take %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("wrote %s\n", qPrintable(path));
-  return true;
+  return Write(WithPopups(window, {tip}), path);
 }
 
 }  // namespace
