@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +51,13 @@ class NoWindowManagerTest : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    for (const char* server : {"Xvfb", "weston", "Xwayland"}) {
+      if (QStandardPaths::findExecutable(server).isEmpty())
+        QSKIP(qPrintable(QString("%1 is not installed").arg(server)));
+    }
+  }
+
   // A message box, or the help window, closed from the keyboard gives the keyboard back to the
   // calculator's box: what is typed next goes there, and Alt+F, X still exits.
   void keyboardComesBackWhenAWindowCloses_data() {
@@ -72,7 +80,7 @@ class NoWindowManagerTest : public QObject {
     QFETCH(QByteArray, opened);
     QFETCH(xcb_keysym_t, closing);
     const BareDisplay desktop(wayland);
-    if (desktop.Name().isEmpty()) QSKIP("no X server of the test's own could start (Xvfb, weston, Xwayland)");
+    QVERIFY2(!desktop.Name().isEmpty(), "the test's own X server could not start");
     XDisplay display(desktop.Name().constData());
     QTemporaryDir folder;
     QProcess process;
@@ -111,7 +119,7 @@ class NoWindowManagerTest : public QObject {
   void storedPositionIsApplied() {
     QFETCH(bool, wayland);
     const BareDisplay desktop(wayland);
-    if (desktop.Name().isEmpty()) QSKIP("no X server of the test's own could start (Xvfb, weston, Xwayland)");
+    QVERIFY2(!desktop.Name().isEmpty(), "the test's own X server could not start");
     XDisplay display(desktop.Name().constData());
     QTemporaryDir folder;
     QProcess process;
