@@ -135,7 +135,7 @@ void CalculatorSession::Recalculate() {
     ClearMarketRefusal();
     ShowResults(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice);
   }
-  DescribeResults();
+  view_.ResultsShown();
 }
 
 void CalculatorSession::ShowResults(long double clean, long double accrued, long double dirty) {
@@ -210,11 +210,8 @@ std::string CalculatorSession::MethodName() const {
   return pricing.Market ? "Market, " + std::string(DayBasisNames[pricing.DayBasis]) : "Calculator's Estimate";
 }
 
-// A screen reader hears each result with the method that priced it and the hover text's figures; a
-// comma, where the eye has a middle dot, which a screen reader would name.
-void CalculatorSession::DescribeResults() {
-  for (const Box box : ResultBoxes)
-    view_.SetBoxDescription(box, MethodName() + ": " + ResultHoverText(box, ", "));
+std::string CalculatorSession::ResultDescription(Box box) const {
+  return MethodName() + ": " + ResultHoverText(box, ", ");
 }
 
 std::string CalculatorSession::ResultHoverText(Box box, std::string_view separator) const {

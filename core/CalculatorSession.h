@@ -60,6 +60,9 @@ class CalculatorSession {
   // estimate's figure and the difference, or why the market's method gives none, each part after the
   // first following the separator.
   std::string ResultHoverText(Box box, std::string_view separator = " · ") const;
+  // What a screen reader says of a result beside its figure: the method that priced it and the hover
+  // text's words, commas for the middle dots it would name.
+  std::string ResultDescription(Box box) const;
 
   const SessionValues& Values() const { return values_; }
 
@@ -76,7 +79,6 @@ class CalculatorSession {
   void ClearMarketRefusal();
   void ShowPricing();
   std::string MethodName() const;
-  void DescribeResults();
 
   View& view_;
   SettingsLocation settings_;

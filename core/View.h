@@ -76,6 +76,9 @@ class View {
   // The method in force: the menu's checked items, and the caption that names the method where the
   // results are (empty for the estimate, whose window shows none).
   virtual void ShowPricing(const PricingChoice& pricing, const std::string& caption) = 0;
+  // The results were worked out again: their figures, the method or why there are none may have
+  // changed, and with them what the session's ResultDescription says of each.
+  virtual void ResultsShown() = 0;
   virtual void ShowWarning(const std::string& message) = 0;  // modal "Warning" box; returns when dismissed
   virtual void Beep() = 0;
   // The application's error display: the message, and which file and step failed (may be empty).

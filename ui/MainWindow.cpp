@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "AltLetterFilter.h"
 #include "Announcer.h"
@@ -156,8 +157,11 @@ MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion:
   requestedPosition_ = {-13, 194};
   move(requestedPosition_);
 
+  QAccessible::installActivationObserver(this);
   session_.WindowCreated();
 }
+
+MainWindow::~MainWindow() { QAccessible::removeActivationObserver(this); }
 
 std::string MainWindow::GetBoxText(Box box) const { return BoxEdit(box)->text().toStdString(); }
 
@@ -170,12 +174,7 @@ void MainWindow::SetBoxText(Box box, const std::string& text) {
   if (!edit->isReadOnly()) return;
   // A result has no box to scroll by hand: it shows whole, in a smaller font where it must.
   FitFontToText(*edit, ArialBold(16));
-  QStringList results;
-  for (const Box result : parvion::ResultBoxes) {
-    if (!BoxEdit(result)->text().isEmpty())
-      results << BoxEdit(result)->accessibleName() + " " + BoxEdit(result)->text();
-  }
-  Announce("results", results.join(", "));
+  resultsChanged_ = true;
 }
 
 void MainWindow::SelectAllText(Box box) { SelectWholeText(BoxEdit(box)); }
@@ -213,9 +212,40 @@ void MainWindow::ShowPricing(const parvion::PricingChoice& pricing, const std::s
   methodCaption_->setVisible(!caption.empty());
 }
 
-// Only changes the user makes to the shown window are told.
+// What a screen reader hears of the results is worked out only where one listens: each result's
+// description, and the figures told once they change.
+void MainWindow::ResultsShown() {
+  const bool changed = std::exchange(resultsChanged_, false);
+  if (!QAccessible::isActive()) return;
+  DescribeResults();
+  if (!changed) return;
+  QStringList results;
+  for (const Box result : parvion::ResultBoxes) {
+    if (!BoxEdit(result)->text().isEmpty())
+      results << BoxEdit(result)->accessibleName() + " " + BoxEdit(result)->text();
+  }
+  Announce("results", results.join(", "));
+}
+
+void MainWindow::DescribeResults() {
+  for (const Box result : parvion::ResultBoxes) {
+    const QString description = QString::fromStdString(session_.ResultDescription(result));
+    // Each change raises an event: only a new description is set.
+    if (BoxEdit(result)->accessibleDescription() != description)
+      BoxEdit(result)->setAccessibleDescription(description);
+  }
+}
+
+// A screen reader that starts after the window finds the results described.
+void MainWindow::accessibilityActiveChanged(bool active) {
+  if (active) DescribeResults();
+}
+
+// Whether a change is told: to assistive technology, of the window on screen.
+bool MainWindow::Heard() const { return isVisible() && QAccessible::isActive(); }
+
 void MainWindow::Announce(const QString& subject, const QString& text) {
-  if (isVisible()) announcer_->Say(subject, text);
+  if (Heard()) announcer_->Say(subject, text);
 }
 
 void MainWindow::ShowWarning(const std::string& message) {

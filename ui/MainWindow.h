@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QAccessible>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <array>
@@ -21,7 +22,7 @@ class QMenu;
 
 // The calculator window: it lays out the boxes, forwards each change the user makes to the session,
 // and carries out what the session asks of it through View.
-class MainWindow : public QMainWindow, public parvion::View {
+class MainWindow : public QMainWindow, public parvion::View, public QAccessible::ActivationObserver {
   Q_OBJECT
 
  public:
@@ -34,6 +35,9 @@ class MainWindow : public QMainWindow, public parvion::View {
              QWidget* parent = nullptr);
   MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock&& clock,
              QWidget* parent = nullptr) = delete;
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   std::string GetBoxText(parvion::Box box) const override;
   void SetBoxText(parvion::Box box, const std::string& text) override;
@@ -41,6 +45,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   void SetBoxColor(parvion::Box box, parvion::BoxColor color) override;
   void SetBoxDescription(parvion::Box box, const std::string& description) override;
   void ShowPricing(const parvion::PricingChoice& pricing, const std::string& caption) override;
+  void ResultsShown() override;
   void ShowWarning(const std::string& message) override;
   void Beep() override;
   void ShowError(const std::string& message, const std::string& detail) override;
@@ -60,6 +65,7 @@ class MainWindow : public QMainWindow, public parvion::View {
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void accessibilityActiveChanged(bool active) override;
 
  private:
   void Exit();
@@ -71,6 +77,8 @@ class MainWindow : public QMainWindow, public parvion::View {
   void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
                    const QString& detail = {});
   void MoveWithinReach();
+  void DescribeResults();
+  bool Heard() const;
   void Announce(const QString& subject, const QString& text);
   QLineEdit* BoxEdit(parvion::Box box) const;
 
@@ -92,5 +100,6 @@ class MainWindow : public QMainWindow, public parvion::View {
   QPoint requestedPosition_;  // as the session set it; the window sits there when it can be reached
   parvion::CalculatorSession session_;
   bool painted_ = false;
+  bool resultsChanged_ = false;                          // a result's text, since the results were last shown
   std::deque<std::function<void()>> stepsAfterTheCall_;  // warnings and beeps, in the order asked
 };

@@ -358,7 +358,7 @@ TEST_F(SessionTest, MarketMethodChosenForABondItRefuses) {
   EXPECT_EQ(session_.ResultHoverText(Box::CleanPrice),
             "market 1,027.69 · estimate 1,027.36 · difference +0.33");
   // What a screen reader says of the result: the method, and the same figures.
-  EXPECT_EQ(view_.descriptions.at(Box::CleanPrice),
+  EXPECT_EQ(session_.ResultDescription(Box::CleanPrice),
             "Market, Actual/Actual: market 1,027.69, estimate 1,027.36, difference +0.33");
   EXPECT_EQ(session_.ResultHoverText(Box::AccruedInterest),
             "market 21.83 · estimate 22.06 · difference -0.23");
@@ -366,7 +366,7 @@ TEST_F(SessionTest, MarketMethodChosenForABondItRefuses) {
   EXPECT_EQ(view_.caption, "");
   EXPECT_EQ(Results(), WorkedExampleResults);
   EXPECT_EQ(session_.ResultHoverText(Box::CleanPrice), "1027.36");
-  EXPECT_EQ(view_.descriptions.at(Box::CleanPrice), "Calculator's Estimate: 1027.36");
+  EXPECT_EQ(session_.ResultDescription(Box::CleanPrice), "Calculator's Estimate: 1027.36");
 }
 
 TEST_F(SessionTest, NestedChangesStayFew) {

@@ -23,6 +23,7 @@ class MemoryView : public View {
     pricing = shown;
     caption = shownCaption;
   }
+  void ResultsShown() override {}
   void ShowWarning(const std::string&) override {}
   void Beep() override {}
   void ShowError(const std::string&, const std::string&) override {}

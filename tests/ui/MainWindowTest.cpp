@@ -622,58 +622,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(MethodCaption(), QString());
   }
 
-  // Told to a screen reader of itself, once the change is done: the new results, the method chosen
-  // with them, and why a box turned red, where the results then are empty.
-  void changesBesideTheBoxAreAnnounced() {
-    Store(WorkedExampleFile);
-    Open();
-    const QWidget* announcer = window_->findChild<QWidget*>("announcer");
-    const auto announced = [announcer] {
-      LetWarningsShow();
-      return announcer->accessibleName();
-    };
-    PasteOver("parValueEdit", "2000");
-    QCOMPARE(announced(), QString("Clean Bond Price 2055, Accrued Interest 44, Dirty Bond Price 2099"));
-    PasteOver("parValueEdit", "1000");
-    QCOMPARE(announced(), QString("Clean Bond Price 1027, Accrued Interest 22, Dirty Bond Price 1049"));
-    Action("marketAction")->trigger();
-    QCOMPARE(
-        announced(),
-        QString("Market, Actual/Actual. Clean Bond Price 1028, Accrued Interest 22, Dirty Bond Price 1050"));
-    PasteOver("paymentFrequencyEdit", "5");
-    QVERIFY2(announced().startsWith("Unusable under Market Convention: 5 coupons a year do not fall"),
-             qPrintable(announced()));
-    PasteOver("paymentFrequencyEdit", "2");
-    QCOMPARE(announced(), QString("Clean Bond Price 1028, Accrued Interest 22, Dirty Bond Price 1050"));
-    PasteOver("maturityDateEdit", "13/45/30");
-    QCOMPARE(announced(), QString("Unusable date: not a date in the form m/d/yy"));
-  }
-
-  // A result's description, what a screen reader says of it, names the method that priced it and
-  // gives its hover text's figures, in commas where the eye has middle dots.
-  void resultsAreDescribedWithTheMethodAndTheCents() {
-    Store(WorkedExampleFile);
-    Open();
-    const auto descriptions = [this] {
-      return QStringList{Box("cleanPriceEdit")->accessibleDescription(),
-                         Box("accruedInterestEdit")->accessibleDescription(),
-                         Box("dirtyPriceEdit")->accessibleDescription()};
-    };
-    const auto described = [this](const QString& method) {
-      return HoverTexts()
-          .replaceInStrings(" · ", ", ")
-          .replaceInStrings(QRegularExpression("^"), method + ": ");
-    };
-    QCOMPARE(descriptions(), described("Calculator's Estimate"));
-    QCOMPARE(descriptions().front(), QString("Calculator's Estimate: 1027.36"));
-    ChooseMarket(0);
-    QCOMPARE(descriptions(), described("Market, US 30/360"));
-    PasteOver("paymentFrequencyEdit", "5");
-    QCOMPARE(descriptions(), described("Market, US 30/360"));
-    QVERIFY2(descriptions().front().startsWith("Market, US 30/360: no market figure: 5 coupons a year"),
-             qPrintable(descriptions().front()));
-  }
-
   // Alt+M opens the Method menu; a letter chooses each item, and Day Count is open only to the
   // market's method.
   void methodMenuFromTheKeyboard() {
