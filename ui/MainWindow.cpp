@@ -5,19 +5,15 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QToolTip>
-#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -377,26 +373,8 @@ void MainWindow::Exit() { close(); }
 
 void MainWindow::ShowHelpWindow() { emit helpRequested(); }
 
-// The desktop's opener is run here and its exit status read: the toolkit reports only that the opener
-// started, and one that finds no browser fails after that.
 void MainWindow::OpenHomePage() {
-  const QString opener = QStandardPaths::findExecutable("xdg-open");
-  if (opener.isEmpty()) {
-    if (!QDesktopServices::openUrl(QUrl(HomePage))) ReportHomePageUnopened();
-    return;
-  }
-  auto* process = new QProcess(this);
-  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
-    process->deleteLater();
-    if (status != QProcess::NormalExit || exitCode != 0) ReportHomePageUnopened();
-  });
-  connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    process->deleteLater();
-    ReportHomePageUnopened();
-  });
-  process->start(opener, {QString(HomePage)});
+  OpenInBrowser(QString(HomePage), this, [this] { ReportHomePageUnopened(); });
 }
 
 // The address is shown where no browser could open it, so the user can still visit it.
