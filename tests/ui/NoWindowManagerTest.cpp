@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "XDisplay.h"
 #include "XServer.h"
@@ -26,27 +27,36 @@ class NoWindowManagerTest : public QObject {
   Q_OBJECT
 
  private:
-  // Starts a copy of the program on the desktop's display beside settings of its own, and waits for
-  // its window.
-  static void StartProgram(const BareDisplay& desktop, XDisplay& display, const QTemporaryDir& folder,
-                           const QByteArray& settings, QProcess& process, xcb_window_t& window) {
-    QVERIFY(display.Usable());
-    QVERIFY(QFile::copy(PARVION_EXECUTABLE, folder.filePath("parvion")));
-    QFile file(folder.filePath("parvion.fig"));
+  std::unique_ptr<BareDisplay> desktop_;
+  std::unique_ptr<XDisplay> display_;
+  std::unique_ptr<QTemporaryDir> folder_;
+  QProcess process_;
+  xcb_window_t window_ = XCB_WINDOW_NONE;
+
+  // Starts a display of the test's own, then a copy of the program on it beside settings of its own,
+  // and waits for its window.
+  void StartProgram(bool wayland, const QByteArray& settings) {
+    folder_ = std::make_unique<QTemporaryDir>();
+    desktop_ = std::make_unique<BareDisplay>(wayland);
+    QVERIFY2(!desktop_->Name().isEmpty(), "the test's own X server could not start");
+    display_ = std::make_unique<XDisplay>(desktop_->Name().constData());
+    QVERIFY(display_->Usable());
+    QVERIFY(QFile::copy(PARVION_EXECUTABLE, folder_->filePath("parvion")));
+    QFile file(folder_->filePath("parvion.fig"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(settings);
     file.close();
-    QProcessEnvironment environment = desktop.Environment();
+    QProcessEnvironment environment = desktop_->Environment();
     environment.insert("QT_QPA_PLATFORM", "xcb");  // an X11 program, in a Wayland session too
-    process.setProcessEnvironment(environment);
-    process.start(folder.filePath("parvion"), {});
-    QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevel("Wemlo", process.processId())) != XCB_WINDOW_NONE,
-                             Patience);
+    process_.setProcessEnvironment(environment);
+    process_.start(folder_->filePath("parvion"), {});
+    QVERIFY(process_.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (window_ = display_->FindTopLevel("Wemlo", process_.processId())) != XCB_WINDOW_NONE, Patience);
   }
 
-  static QByteArray Saved(const QTemporaryDir& folder) {
-    QFile file(folder.filePath("parvion.fig"));
+  QByteArray Saved() const {
+    QFile file(folder_->filePath("parvion.fig"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
@@ -56,6 +66,15 @@ class NoWindowManagerTest : public QObject {
       if (QStandardPaths::findExecutable(server).isEmpty())
         QSKIP(qPrintable(QString("%1 is not installed").arg(server)));
     }
+  }
+
+  // Each row with a program, a display and a folder of its own.
+  void cleanup() {
+    process_.kill();
+    process_.waitForFinished();
+    display_.reset();
+    desktop_.reset();
+    folder_.reset();
   }
 
   // A message box, or the help window, closed from the keyboard gives the keyboard back to the
@@ -79,34 +98,28 @@ class NoWindowManagerTest : public QObject {
     QFETCH(Chords, opening);
     QFETCH(QByteArray, opened);
     QFETCH(xcb_keysym_t, closing);
-    const BareDisplay desktop(wayland);
-    QVERIFY2(!desktop.Name().isEmpty(), "the test's own X server could not start");
-    XDisplay display(desktop.Name().constData());
-    QTemporaryDir folder;
-    QProcess process;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    StartProgram(desktop, display, folder, "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", process,
-                 window);
+    StartProgram(wayland, "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
     if (QTest::currentTestFailed()) return;
-    QTRY_VERIFY_WITH_TIMEOUT(display.InputFocus() == window, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(display_->InputFocus() == window_, Patience);
 
-    for (const QList<xcb_keysym_t>& chord : opening) display.PressKeys(chord);
+    for (const QList<xcb_keysym_t>& chord : opening) display_->PressKeys(chord);
     xcb_window_t shown = XCB_WINDOW_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT((shown = display.FindTopLevel(opened, process.processId())) != XCB_WINDOW_NONE &&
-                                 display.InputFocus() == shown,
-                             Patience);
-    display.PressKeys({closing});
-    QTRY_VERIFY_WITH_TIMEOUT(display.InputFocus() == window, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (shown = display_->FindTopLevel(opened, process_.processId())) != XCB_WINDOW_NONE &&
+            display_->InputFocus() == shown,
+        Patience);
+    display_->PressKeys({closing});
+    QTRY_VERIFY_WITH_TIMEOUT(display_->InputFocus() == window_, Patience);
 
-    display.PressKeys({Control, 'a'});
-    display.PressKeys({'7'});
-    display.PressKeys({Alt, 'f'});
-    QTRY_VERIFY_WITH_TIMEOUT(display.FindTopLevelOtherThan(window, process.processId()) != XCB_WINDOW_NONE,
-                             Patience);
-    display.PressKeys({'x'});
-    QVERIFY(process.waitForFinished(Patience));
-    QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(Saved(folder).split('\n').value(2), QByteArray(" 7.00000000000000E+0000\r"));
+    display_->PressKeys({Control, 'a'});
+    display_->PressKeys({'7'});
+    display_->PressKeys({Alt, 'f'});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        display_->FindTopLevelOtherThan(window_, process_.processId()) != XCB_WINDOW_NONE, Patience);
+    display_->PressKeys({'x'});
+    QVERIFY(process_.waitForFinished(Patience));
+    QCOMPARE(process_.exitCode(), 0);
+    QCOMPARE(Saved().split('\n').value(2), QByteArray(" 7.00000000000000E+0000\r"));
   }
 
   // Where nothing else places it, the window goes where it was stored, and its place is kept.
@@ -118,20 +131,13 @@ class NoWindowManagerTest : public QObject {
 
   void storedPositionIsApplied() {
     QFETCH(bool, wayland);
-    const BareDisplay desktop(wayland);
-    QVERIFY2(!desktop.Name().isEmpty(), "the test's own X server could not start");
-    XDisplay display(desktop.Name().constData());
-    QTemporaryDir folder;
-    QProcess process;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    StartProgram(desktop, display, folder, "300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n", process,
-                 window);
+    StartProgram(wayland, "300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n");
     if (QTest::currentTestFailed()) return;
-    QTRY_COMPARE_WITH_TIMEOUT(display.Position(window), QPoint(400, 300), Patience);
-    display.RequestClose(window);
-    QVERIFY(process.waitForFinished(Patience));
-    QCOMPARE(process.exitCode(), 0);
-    QVERIFY(Saved(folder).startsWith("300\r\n400\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(display_->Position(window_), QPoint(400, 300), Patience);
+    display_->RequestClose(window_);
+    QVERIFY(process_.waitForFinished(Patience));
+    QCOMPARE(process_.exitCode(), 0);
+    QVERIFY(Saved().startsWith("300\r\n400\r\n"));
   }
 };
 
