@@ -118,11 +118,15 @@ class SpokenResultsTest(unittest.TestCase):
         self.type_keys("ctrl+a", "1", "5", "0", "0")
         self.speech.heard("notification Clean Bond Price 1500, Accrued Interest 0, Dirty Bond Price 1500")
 
-    def test_result_is_read_with_its_method_and_cents(self):
+    def choose_market(self):
+        """Alt+M, M: the letter once the menu is open, as a user hears it open."""
         self.type_keys("alt+m")
         self.speech.heard("Calculator's Estimate checked")
         self.type_keys("m")
         self.speech.heard("notification Market, Actual/Actual")
+
+    def test_result_is_read_with_its_method_and_cents(self):
+        self.choose_market()
         self.type_keys("Tab")
         self.speech.heard("Clean Bond Price read only text", "1000 selected",
                           "Market, Actual/Actual: market 1,000.00, estimate 1,000.00, difference 0.00")
@@ -130,10 +134,11 @@ class SpokenResultsTest(unittest.TestCase):
     def test_box_turning_red_says_why(self):
         self.type_keys(*["Tab"] * 6)
         self.speech.heard("Maturity Date format (m/d/yy) text", "8/1/2060 selected")
-        self.type_keys("ctrl+a", "1", "3", "slash", "4", "5", "slash", "3", "0")
+        # Red from the first key of 13/45/30: the reason is told then, before a next key would cut it short.
+        self.type_keys("ctrl+a", "1")
         self.speech.heard("notification Unusable date: not a date in the form m/d/yy")
-        self.type_keys("alt+m", "m")
-        self.speech.heard("notification Market, Actual/Actual")
+        self.type_keys("3", "slash", "4", "5", "slash", "3", "0")
+        self.choose_market()
         self.type_keys("shift+Tab")
         self.speech.heard("Payment Frequency (per year) text", "2 selected")
         self.type_keys("5")
