@@ -49,6 +49,7 @@ class NoWindowManagerTest : public QObject {
     QProcessEnvironment environment = desktop_->Environment();
     environment.insert("QT_QPA_PLATFORM", "xcb");  // an X11 program, in a Wayland session too
     process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // a failure's cause in the log
     process_.start(folder_->filePath("parvion"), {});
     QVERIFY(process_.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(
