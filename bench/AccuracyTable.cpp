@@ -12,17 +12,14 @@
 #include <string>
 
 #include "DaySerial.h"
-#include "MarketConvention.h"
+#include "Pricing.h"
 #include "QuantLibPeer.h"
-#include "RateSolver.h"
-#include "Valuation.h"
 
 namespace {
 
 using namespace std::chrono;
 
 constexpr double Par = 1000;
-constexpr int ActualActual = 1;
 
 struct Bond {
   double Coupon;
@@ -73,32 +70,36 @@ std::string Iso(year_month_day date) {
 // market's clean price, when one from 0 to 100 gives it.
 struct Comparison {
   parvion::BondResults Estimate;
-  parvion::MarketPrices Market;
+  parvion::BondResults Market;
   std::optional<long double> EstimateRate;
 };
 
+// Both by the one entry that prices for the window and the tool; the market's on actual/actual.
 Comparison Compare(double coupon, int frequency, year_month_day maturity, double yield,
                    year_month_day valued) {
-  const parvion::BondInputs estimateBond{Par,
-                                         static_cast<long double>(coupon),
-                                         frequency,
-                                         parvion::Serial(maturity),
-                                         static_cast<long double>(yield),
-                                         parvion::Serial(valued)};
-  const parvion::MarketBond marketBond{
-      Par,          static_cast<long double>(coupon), frequency,
-      ActualActual, parvion::Serial(maturity),        parvion::Serial(valued)};
+  using parvion::PricingMethod;
+  using parvion::QuoteKind;
+  parvion::PricingRequest request{
+      .Bond = {.ParValue = Par,
+               .CouponRate = static_cast<long double>(coupon),
+               .Frequency = frequency,
+               .MaturityDate = parvion::Serial(maturity)},
+      .Given = {.Kind = QuoteKind::MarketRate, .Value = static_cast<long double>(yield)},
+      .Choice = {.Method = PricingMethod::Estimate, .Basis = parvion::DayBasis::ActualActual},
+      .ValuationDate = parvion::Serial(valued)};
   Comparison comparison{};
-  comparison.Estimate = parvion::Value(estimateBond);
-  comparison.Market = parvion::MarketPrice(marketBond, static_cast<long double>(yield)).Value.value();
-  comparison.EstimateRate =
-      parvion::SolveMarketRate(estimateBond, parvion::PriceKind::Clean, comparison.Market.CleanPrice)
-          .MarketRate;
+  comparison.Estimate = parvion::PriceBond(request).Value.value().Prices;
+  request.Choice.Method = PricingMethod::Market;
+  comparison.Market = parvion::PriceBond(request).Value.value().Prices;
+  request.Choice.Method = PricingMethod::Estimate;
+  request.Given = {.Kind = QuoteKind::CleanPrice, .Value = comparison.Market.CleanPrice};
+  const parvion::Result<parvion::Pricing> solved = parvion::PriceBond(request);
+  if (solved.Value) comparison.EstimateRate = solved.Value->MarketRate;
   return comparison;
 }
 
 // The largest distance between the market's figures and QuantLib's, per 1,000 of par.
-double QuantLibGap(const parvion::MarketPrices& market, double coupon, int frequency, year_month_day maturity,
+double QuantLibGap(const parvion::BondResults& market, double coupon, int frequency, year_month_day maturity,
                    double yield, year_month_day valued) {
   const parvion::PeerPrices peer =
       parvion::PriceWithQuantLib(Par, coupon, frequency, maturity, yield, valued);

@@ -8,7 +8,8 @@
 
 #include "DaySerial.h"
 #include "GeneratedBonds.h"
-#include "MarketConvention.h"
+#include "MarketPricing.h"
+#include "MarketRisk.h"
 #include "QuantLibPeer.h"
 
 namespace {
@@ -29,12 +30,12 @@ const std::vector<MarketRow>& Rows() {
     for (int i = 0; i < BondCount; ++i) {
       const parvion::GeneratedBond bond = generator.Next();
       MarketRow row{};
-      row.Bond = parvion::MarketBond{static_cast<long double>(bond.Par),
-                                     bond.CouponThousandths / 1000.0L,
-                                     bond.Frequency,
-                                     i % 5,
-                                     parvion::Serial(bond.Maturity),
-                                     parvion::Serial(parvion::GeneratedValuationDate)};
+      row.Bond = parvion::MarketBond{.Terms = {.ParValue = static_cast<long double>(bond.Par),
+                                               .CouponRate = bond.CouponThousandths / 1000.0L,
+                                               .Frequency = bond.Frequency,
+                                               .MaturityDate = parvion::Serial(bond.Maturity)},
+                                     .Basis = parvion::DayBases[i % parvion::DayBasisCount].Basis,
+                                     .ValuationDate = parvion::Serial(parvion::GeneratedValuationDate)};
       row.Yield = bond.MarketThousandths / 1000.0L;
       row.CleanPrice = parvion::MarketPrice(row.Bond, row.Yield).Value.value().CleanPrice;
       made.push_back(row);

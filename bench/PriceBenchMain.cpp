@@ -21,7 +21,7 @@
 
 #include "DaySerial.h"
 #include "GeneratedBonds.h"
-#include "MarketConvention.h"
+#include "MarketPricing.h"
 #include "QuantLibPeer.h"
 #include "Valuation.h"
 
@@ -49,12 +49,12 @@ long double CleanPrice(const GeneratedBond& bond, Column column) {
   const double maturity = parvion::Serial(bond.Maturity);
   const double valued = parvion::Serial(parvion::GeneratedValuationDate);
   if (column == Column::MarketClean) {
-    const parvion::MarketBond market{static_cast<long double>(bond.Par),
-                                     bond.CouponThousandths / 1000.0L,
-                                     bond.Frequency,
-                                     1,
-                                     maturity,
-                                     valued};
+    const parvion::MarketBond market{.Terms = {.ParValue = static_cast<long double>(bond.Par),
+                                               .CouponRate = bond.CouponThousandths / 1000.0L,
+                                               .Frequency = bond.Frequency,
+                                               .MaturityDate = maturity},
+                                     .Basis = parvion::DayBasis::ActualActual,
+                                     .ValuationDate = valued};
     return parvion::MarketPrice(market, bond.MarketThousandths / 1000.0L).Value.value().CleanPrice;
   }
   const parvion::BondInputs inputs{static_cast<long double>(bond.Par),

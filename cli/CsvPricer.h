@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BondRequest.h"
+#include "BondReading.h"
 
 namespace parvion {
 
@@ -18,18 +18,18 @@ struct CsvSettings {
   // The names of the input's columns when it has no header row; empty: its first row names them.
   std::vector<std::string> Columns;
   bool WriteHeader = true;  // false: the output starts with the first row
-  MethodChoice Choice{};    // for rows with no method or basis of their own
+  RunChoice Choice{};       // for rows with no method or basis of their own, and the figures wanted
   // The column whose text names a row in the messages on errors; empty: the column "id", where
   // the header has one.
   std::string IdColumn{};
 };
 
 struct CsvSummary {
-  std::int64_t Rows = 0;        // data rows read, good and bad
-  std::int64_t FailedRows = 0;  // rows whose error column is filled
-  bool Stopped = false;         // the header was unusable
-  std::string ReadFailure;      // why the input could not be read to its end, if it could not
-  bool OutputFailed = false;    // writing stopped the run
+  std::int64_t Rows = 0;                   // data rows read, good and bad
+  std::int64_t FailedRows = 0;             // rows whose error column is filled
+  bool Stopped = false;                    // the header was unusable
+  std::optional<std::string> ReadFailure;  // why the input could not be read to its end
+  bool OutputFailed = false;               // writing stopped the run
 };
 
 // What keeps a header's names from describing bonds, each as "name: reason"; none when they do.

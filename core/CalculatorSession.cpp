@@ -5,10 +5,9 @@
 #include <utility>
 
 #include "FixedText.h"
-#include "MarketConvention.h"
 #include "NumberText.h"
+#include "Pricing.h"
 #include "SettingsFile.h"
-#include "Valuation.h"
 
 namespace parvion {
 
@@ -21,16 +20,28 @@ std::string DisplayRounded(long double value, int digit) {
   return FormatDisplay(RoundToDigits(ToNearestDouble(value), digit));
 }
 
-// A fixed-point figure with its whole part in groups of three: 1027.36 as 1,027.36.
-std::string GroupThousands(std::string figure) {
-  const std::size_t digits = figure.find_first_of("0123456789");
-  if (digits == std::string::npos) return figure;
-  std::size_t end = std::min(figure.find('.'), figure.size());
-  while (end > digits + 3) {
-    end -= 3;
-    figure.insert(end, ",");
+// The box that holds the input a refusal of the market's method names.
+Box BoxOf(Input input) {
+  switch (input) {
+    case Input::Frequency:
+      return Box::PaymentFrequency;
+    case Input::Maturity:
+      return Box::MaturityDate;
+    default:
+      return Box::MarketRate;
   }
-  return figure;
+}
+
+SettingsRecord RecordOf(const SessionValues& values, const WindowPosition& position) {
+  return SettingsRecord{.WindowTop = position.Top,
+                        .WindowLeft = position.Left,
+                        .ParValue = values.ParValue,
+                        .CouponRate = values.CouponRate,
+                        .PaymentFrequency = values.PaymentFrequency,
+                        .MaturityText = values.MaturityText,
+                        .MarketRate = values.MarketRate,
+                        .MarketMethod = values.Pricing.Method == PricingMethod::Market,
+                        .DayBasis = values.Pricing.Basis};
 }
 
 }  // namespace
@@ -53,9 +64,7 @@ void CalculatorSession::WindowClosing() { SaveSettings(); }
 
 void CalculatorSession::LoadSettings() {
   // Only the fields the file holds replace the values in force.
-  SettingsRecord record{values_.WindowTop,  values_.WindowLeft,       values_.ParValue,
-                        values_.CouponRate, values_.PaymentFrequency, values_.MaturityText,
-                        values_.MarketRate, values_.Pricing.Market,   values_.Pricing.DayBasis};
+  SettingsRecord record = RecordOf(values_, WindowPosition{values_.WindowTop, values_.WindowLeft});
   // A user with no file of their own yet starts from the site's.
   const SettingsRead read = ReadSettings(settings_, record);
   values_.WindowTop = record.WindowTop;
@@ -65,7 +74,8 @@ void CalculatorSession::LoadSettings() {
   values_.PaymentFrequency = record.PaymentFrequency;
   values_.MaturityText = record.MaturityText;
   values_.MarketRate = record.MarketRate;
-  values_.Pricing = PricingChoice{record.MarketMethod, record.DayBasis};
+  values_.Pricing =
+      PricingChoice{record.MarketMethod ? PricingMethod::Market : PricingMethod::Estimate, record.DayBasis};
   ShowPricing();
   // A failure is reported, and the refresh still runs, so that boxes, values and results agree.
   if (read.Failure) view_.ShowError(*read.Failure, read.Detail);
@@ -99,16 +109,7 @@ void CalculatorSession::SaveSettings() {
   // Where the platform keeps window positions to itself, the stored one stands for the next start.
   const WindowPosition position =
       view_.Position().value_or(WindowPosition{values_.WindowTop, values_.WindowLeft});
-  const SettingsRecord record{position.Top,
-                              position.Left,
-                              values_.ParValue,
-                              values_.CouponRate,
-                              values_.PaymentFrequency,
-                              values_.MaturityText,
-                              values_.MarketRate,
-                              values_.Pricing.Market,
-                              values_.Pricing.DayBasis};
-  const SettingsWrite written = WriteSettings(settings_, record);
+  const SettingsWrite written = WriteSettings(settings_, RecordOf(values_, position));
   if (written.Failure) view_.ShowError(*written.Failure, written.Detail);
 }
 
@@ -126,11 +127,19 @@ void CalculatorSession::Recalculate() {
   clampRate(values_.CouponRate, Box::CouponRate);
   clampRate(values_.MarketRate, Box::MarketRate);
 
-  const BondInputs inputs{values_.ParValue,     values_.CouponRate, values_.PaymentFrequency,
-                          values_.MaturityDate, values_.MarketRate, values_.ValuationDate};
-  estimate_ = Value(inputs);
-  if (values_.Pricing.Market) {
-    ShowMarketResults(inputs);
+  PricingRequest request{.Bond = {.ParValue = values_.ParValue,
+                                  .CouponRate = values_.CouponRate,
+                                  .Frequency = values_.PaymentFrequency,
+                                  .MaturityDate = values_.MaturityDate},
+                         .Given = {.Kind = QuoteKind::MarketRate, .Value = values_.MarketRate},
+                         .Choice = {.Method = PricingMethod::Estimate},
+                         .ValuationDate = values_.ValuationDate};
+  // The estimate prices every bond the window holds: it refuses only what the window never asks.
+  const Result<Pricing> estimate = PriceBond(request);
+  estimate_ = estimate.Value ? estimate.Value->Prices : BondResults{};
+  if (values_.Pricing.Method == PricingMethod::Market) {
+    request.Choice = values_.Pricing;
+    ShowMarketResults(PriceBond(request));
   } else {
     ClearMarketRefusal();
     ShowResults(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice);
@@ -150,29 +159,17 @@ void CalculatorSession::ShowResults(long double clean, long double accrued, long
 // The market's figures valued as of today. A bond the method refuses marks the box at fault, as an
 // unusable date is marked, and empties the results: figures of other inputs, or of the other method,
 // never stand under this method's caption.
-void CalculatorSession::ShowMarketResults(const BondInputs& inputs) {
-  const MarketBond bond{inputs.ParValue,          inputs.CouponRate,   inputs.PaymentFrequency,
-                        values_.Pricing.DayBasis, inputs.MaturityDate, inputs.ValuationDate};
-  marketRefusal_ = DroppedCoupon(bond);
-  Box refused = Box::PaymentFrequency;
-  std::optional<MarketPrices> prices;
-  if (marketRefusal_.empty()) {
-    const MarketOutcome<MarketPrices> priced = MarketPrice(bond, inputs.MarketRate);
-    prices = priced.Value;
-    if (!prices) {
-      marketRefusal_ = priced.Failure;
-      refused = priced.Failed == MarketInput::Frequency  ? Box::PaymentFrequency
-                : priced.Failed == MarketInput::Maturity ? Box::MaturityDate
-                                                         : Box::MarketRate;
-    }
-  }
-  if (!prices) {
-    MarkMarketRefusal(refused, "Unusable under Market Convention: " + marketRefusal_);
+void CalculatorSession::ShowMarketResults(const Result<Pricing>& priced) {
+  if (!priced.Value) {
+    marketRefusal_ = priced.Refused.Reason;
+    MarkMarketRefusal(BoxOf(priced.Refused.Failed), "Unusable under Market Convention: " + *marketRefusal_);
     for (const Box box : ResultBoxes) SetBox(box, "");
     return;
   }
+  marketRefusal_.reset();
   ClearMarketRefusal();
-  ShowResults(prices->CleanPrice, prices->AccruedInterest, prices->DirtyPrice);
+  const BondResults& prices = priced.Value->Prices;
+  ShowResults(prices.CleanPrice, prices.AccruedInterest, prices.DirtyPrice);
 }
 
 void CalculatorSession::MarkMarketRefusal(Box box, const std::string& reason) {
@@ -190,24 +187,25 @@ void CalculatorSession::ClearMarketRefusal() {
 }
 
 void CalculatorSession::MarketMethodChosen(bool market) {
-  values_.Pricing.Market = market;
+  values_.Pricing.Method = market ? PricingMethod::Market : PricingMethod::Estimate;
   ShowPricing();
   Recalculate();
 }
 
-void CalculatorSession::DayBasisChosen(int basis) {
-  values_.Pricing.DayBasis = basis;
+void CalculatorSession::DayBasisChosen(DayBasis basis) {
+  values_.Pricing.Basis = basis;
   ShowPricing();
   Recalculate();
 }
 
 void CalculatorSession::ShowPricing() {
-  view_.ShowPricing(values_.Pricing, values_.Pricing.Market ? MethodName() : "");
+  view_.ShowPricing(values_.Pricing, values_.Pricing.Method == PricingMethod::Market ? MethodName() : "");
 }
 
 std::string CalculatorSession::MethodName() const {
   const PricingChoice& pricing = values_.Pricing;
-  return pricing.Market ? "Market, " + std::string(DayBasisNames[pricing.DayBasis]) : "Calculator's Estimate";
+  return pricing.Method == PricingMethod::Market ? "Market, " + std::string(RowOf(pricing.Basis).Caption)
+                                                 : "Calculator's Estimate";
 }
 
 std::string CalculatorSession::ResultDescription(Box box) const {
@@ -219,12 +217,12 @@ std::string CalculatorSession::ResultHoverText(Box box, std::string_view separat
     return box == Box::CleanPrice ? clean : box == Box::AccruedInterest ? accrued : dirty;
   };
   const long double shown = pick(values_.CleanPrice, values_.AccruedInterest, values_.DirtyPrice);
-  if (!values_.Pricing.Market) return FormatFixed(shown, 2);
+  if (values_.Pricing.Method != PricingMethod::Market) return FormatFixed(shown, 2);
   const std::string estimate =
       FormatFixed(pick(estimate_.CleanPrice, estimate_.AccruedInterest, estimate_.DirtyPrice), 2);
   const std::string then(separator);
-  if (!marketRefusal_.empty())
-    return "no market figure: " + marketRefusal_ + then + "estimate " + GroupThousands(estimate);
+  if (marketRefusal_)
+    return "no market figure: " + *marketRefusal_ + then + "estimate " + GroupThousands(estimate);
   const std::string market = FormatFixed(shown, 2);
   // The difference of the two figures as shown, so that it is what the eye subtracts.
   const long double difference = ParseReal(market).Value - ParseReal(estimate).Value;

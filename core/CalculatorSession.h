@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "DateText.h"
+#include "Pricing.h"
 #include "SettingsLocation.h"
-#include "Valuation.h"
 #include "View.h"
 
 namespace parvion {
@@ -54,7 +54,7 @@ class CalculatorSession {
   void SaveSettings();
   // The Method menu's items: each recalculates at once.
   void MarketMethodChosen(bool market);
-  void DayBasisChosen(int basis);
+  void DayBasisChosen(DayBasis basis);
 
   // A result box's hover text: its figure to the cent; under the market's method beside the
   // estimate's figure and the difference, or why the market's method gives none, each part after the
@@ -74,7 +74,7 @@ class CalculatorSession {
   void RealChange(Box box, long double& value, const char* warning);
   void MarkDateUnusable(const std::string& reason);
   void ShowResults(long double clean, long double accrued, long double dirty);
-  void ShowMarketResults(const BondInputs& inputs);
+  void ShowMarketResults(const Result<Pricing>& priced);
   void MarkMarketRefusal(Box box, const std::string& reason);
   void ClearMarketRefusal();
   void ShowPricing();
@@ -84,9 +84,9 @@ class CalculatorSession {
   SettingsLocation settings_;
   const Clock& clock_;
   SessionValues values_;
-  BondResults estimate_{};               // at the inputs in force, for the market's figures' side by side
-  std::string marketRefusal_;            // why the market's method gives no figures, or empty
-  std::optional<Box> marketRefusedBox_;  // the box marked red for it
+  BondResults estimate_{};  // at the inputs in force, for the market's figures' side by side
+  std::optional<std::string> marketRefusal_;  // why the market's method gives no figures
+  std::optional<Box> marketRefusedBox_;       // the box marked red for it
 };
 
 }  // namespace parvion

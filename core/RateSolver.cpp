@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "RateSolver.h"
 
+#include <string>
+#include <utility>
+
 #include "NumberText.h"
 
 namespace parvion {
@@ -13,27 +16,27 @@ long double PriceAt(BondInputs bond, PriceKind kind, long double rate) {
   return kind == PriceKind::Clean ? results.CleanPrice : results.DirtyPrice;
 }
 
-std::string Name(PriceKind kind) { return kind == PriceKind::Clean ? "clean" : "dirty"; }
+Refusal NoRate(std::string reason) { return Refusal{Input::Quote, std::move(reason), true}; }
 
 }  // namespace
 
-RateSolution SolveMarketRate(BondInputs bond, PriceKind kind, long double price) {
+Result<long double> SolveMarketRate(BondInputs bond, PriceKind kind, long double price) {
   long double low = 0;
   long double high = 100;
   const long double highest = PriceAt(bond, kind, low);
   const long double lowest = PriceAt(bond, kind, high);
   // With no whole period left, or nothing to pay, every rate gives one price: it tells no rate.
   if (highest == lowest) {
-    return {std::nullopt, "the " + Name(kind) + " price is " + FormatDisplay(highest) +
-                              " at every market rate, so it tells no rate"};
+    return NoRate("the " + std::string(Name(kind)) + " price is " + FormatDisplay(highest) +
+                  " at every market rate, so it tells no rate");
   }
   if (!(price <= highest && price >= lowest)) {
-    return {std::nullopt, "no market rate from 0 to 100 gives " + FormatDisplay(price) + ": the " +
-                              Name(kind) + " price runs from " + FormatDisplay(lowest) + " at 100 to " +
-                              FormatDisplay(highest) + " at 0"};
+    return NoRate("no market rate from 0 to 100 gives " + FormatDisplay(price) + ": the " +
+                  std::string(Name(kind)) + " price runs from " + FormatDisplay(lowest) + " at 100 to " +
+                  FormatDisplay(highest) + " at 0");
   }
-  if (price == highest) return {low, {}};
-  if (price == lowest) return {high, {}};
+  if (price == highest) return low;
+  if (price == lowest) return high;
   // Each halving keeps price(low) > price > price(high); 100 / 2^40 is below the tolerance, and
   // the cap ends the loop even if rounding should stall the interval.
   for (int halving = 0; halving < 128 && high - low > RateTolerance; ++halving) {
@@ -48,7 +51,7 @@ RateSolution SolveMarketRate(BondInputs bond, PriceKind kind, long double price)
       break;  // the price itself, or no number where an overflow met its like
     }
   }
-  return {low + (high - low) / 2, {}};
+  return low + (high - low) / 2;
 }
 
 }  // namespace parvion

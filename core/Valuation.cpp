@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "IntegralPower.h"
+
 namespace parvion {
 
 static_assert(std::numeric_limits<long double>::digits == 64, "extended real must be the x87 80-bit format");
@@ -16,22 +18,6 @@ std::int32_t TruncateToInt32(long double periods) {
   if (periods >= 2147483647.0L) return std::numeric_limits<std::int32_t>::max();
   if (periods <= -2147483648.0L) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(periods);
-}
-
-long double IntegralPower(long double base, std::int32_t exponent) {
-  if (exponent == 0) return 1;
-  std::uint32_t k =
-      exponent < 0 ? 0U - static_cast<std::uint32_t>(exponent) : static_cast<std::uint32_t>(exponent);
-  long double result = 1;
-  long double square = base;
-  while (true) {
-    const bool bit = (k & 1U) != 0;
-    k >>= 1;
-    if (bit) result *= square;
-    if (k == 0) break;
-    square *= square;
-  }
-  return exponent < 0 ? 1 / result : result;
 }
 
 }  // namespace

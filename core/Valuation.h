@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
+#include "Bond.h"
+
 namespace parvion {
 
+// The calculator's estimate: time in actual days over a year of 365.25, whole periods discounted.
 struct BondInputs {
   long double ParValue;           // dollars
   long double CouponRate;         // percent per year, 0..100
@@ -12,12 +15,6 @@ struct BondInputs {
   double MaturityDate;            // day serial
   long double MarketRate;         // percent per year, 0..100
   double ValuationDate;           // day serial
-};
-
-struct BondResults {
-  long double CleanPrice;
-  long double AccruedInterest;
-  long double DirtyPrice;
 };
 
 // Prices the bond at the market rate: whole periods left discounted as an annuity plus par,

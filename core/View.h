@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "Pricing.h"
+
 namespace parvion {
 
 // The main window's five input boxes, then its three read-only result boxes.
@@ -17,9 +19,9 @@ enum class Box {
   MarketRate,
   CleanPrice,
   AccruedInterest,
-  DirtyPrice
+  DirtyPrice  // the last: BoxCount counts to it
 };
-inline constexpr std::size_t BoxCount = 8;
+inline constexpr std::size_t BoxCount = static_cast<std::size_t>(Box::DirtyPrice) + 1;
 inline constexpr Box InputBoxes[] = {Box::ParValue, Box::CouponRate, Box::PaymentFrequency, Box::MaturityDate,
                                      Box::MarketRate};
 inline constexpr Box ResultBoxes[] = {Box::CleanPrice, Box::AccruedInterest, Box::DirtyPrice};
@@ -52,15 +54,6 @@ constexpr std::string_view ToString(Box box) {
   }
   return "?";
 }
-
-// How the results are priced: the calculator's estimate, or the market's convention on a day-count
-// basis, numbered as parvion-price --basis numbers them.
-struct PricingChoice {
-  bool Market = false;
-  int DayBasis = 1;  // actual/actual
-};
-inline constexpr std::string_view DayBasisNames[] = {"US 30/360", "Actual/Actual", "Actual/360", "Actual/365",
-                                                     "European 30/360"};
 
 // What the calculator session needs of its window.
 class View {

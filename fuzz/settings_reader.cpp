@@ -129,7 +129,7 @@ void CheckAgainstTheFile(std::string_view file, const SettingsRead& read, const 
   const bool methodReadable = ReadMethodPlainly(file, pos, market, basis);
   FUZZ_CHECK(read.Failure.has_value() == !methodReadable);
   FUZZ_CHECK(record.MarketMethod == market);
-  if (market) FUZZ_CHECK(record.DayBasis == basis);
+  if (market) FUZZ_CHECK(Number(record.DayBasis) == basis);
 }
 
 // The input read as the values a session could hold: numbers as the boxes read typed text.
@@ -147,9 +147,10 @@ class RecordSource {
     record.MaturityText = Text(Bytes(2) % (MaturityTextLength + 1));
     std::erase_if(record.MaturityText, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     record.MarketRate = ParseReal(Text(Byte() % 48)).Value;
-    const unsigned method = Byte() % 6;  // the estimate, or the market's on one of the five bases
+    // The estimate, or the market's on one of the bases.
+    const auto method = static_cast<std::size_t>(Byte() % (DayBasisCount + 1));
     record.MarketMethod = method != 0;
-    if (record.MarketMethod) record.DayBasis = static_cast<std::int32_t>(method - 1);
+    if (record.MarketMethod) record.DayBasis = DayBases[method - 1].Basis;
     return record;
   }
 

@@ -32,12 +32,12 @@ std::string Contents(const SettingsRecord& record) {
                          FormatFileReal(record.ParValue) + eol + FormatFileReal(record.CouponRate) + eol +
                          FormatInteger(record.PaymentFrequency) + eol + record.MaturityText + eol +
                          FormatFileReal(record.MarketRate) + eol;
-  if (record.MarketMethod) contents += "market " + FormatInteger(record.DayBasis) + eol;
+  if (record.MarketMethod) contents += "market " + FormatInteger(Number(record.DayBasis)) + eol;
   return contents;
 }
 
 // The method from what follows line 7's number: the rest of that line, then line 8, "estimate" or
-// "market N" with a basis N from 0 to 4. No line 8, or only blanks, is the estimate; so is a line
+// "market N" with the number N of a basis. No line 8, or only blanks, is the estimate; so is a line
 // that cannot be read, which fails.
 bool ReadMethodLine(std::string_view afterRate, SettingsRecord& record) {
   record.MarketMethod = false;
@@ -60,10 +60,11 @@ bool ReadMethodLine(std::string_view afterRate, SettingsRecord& record) {
     return false;
   line.remove_prefix(market.size());
   while (IsBlank(line.front())) line.remove_prefix(1);
-  const IntegerParse basis = ParseInteger(line);
-  if (line.size() > 32 || basis.ErrorPos != 0 || basis.Value < 0 || basis.Value > 4) return false;
+  const IntegerParse number = ParseInteger(line);
+  const std::optional<DayBasis> basis = DayBasisNumbered(number.Value);
+  if (line.size() > 32 || number.ErrorPos != 0 || !basis) return false;
   record.MarketMethod = true;
-  record.DayBasis = basis.Value;
+  record.DayBasis = *basis;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "DayBasis.h"
 #include "SettingsLocation.h"
 
 namespace parvion {
@@ -20,10 +21,10 @@ struct SettingsRecord {
   std::int32_t PaymentFrequency = 0;
   std::string MaturityText;
   long double MarketRate = 0;
-  // Line 8, "market N" with the day-count basis N (0 to 4); the estimate writes no line 8, so its
+  // Line 8, "market N" with the day-count basis numbered N; the estimate writes no line 8, so its
   // file is the seven lines every earlier build writes and reads, and a file without one reads as it.
   bool MarketMethod = false;
-  std::int32_t DayBasis = 1;
+  parvion::DayBasis DayBasis = DefaultDayBasis;
 };
 
 constexpr int SettingsFieldCount = 7;  // the fields FieldsRead counts; the method's line comes after

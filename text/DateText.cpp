@@ -5,6 +5,9 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <string>
+
+#include "MessageText.h"
 
 namespace parvion {
 
@@ -15,10 +18,6 @@ using std::chrono::month;
 using std::chrono::sys_days;
 using std::chrono::year;
 using std::chrono::year_month_day;
-
-double SerialOf(const year_month_day& date) {
-  return static_cast<double>((sys_days{date} - DaySerialEpoch).count());
-}
 
 class LocalClock final : public Clock {
  public:
@@ -109,29 +108,20 @@ std::optional<year_month_day> ScanDate(std::string_view text, int currentYear) {
   return date;
 }
 
-year_month_day DateOf(double serial) {
-  // Beyond about 10,000 years either way the calendar types leave their range; clamp there.
-  constexpr double limit = 3'650'000;
-  const double whole = std::isnan(serial) ? 0 : std::floor(std::fmax(-limit, std::fmin(limit, serial)));
-  return year_month_day{DaySerialEpoch + std::chrono::days{static_cast<long>(whole)}};
-}
-
 std::string MonthAndDay(const year_month_day& date) {
   return std::to_string(static_cast<unsigned>(date.month())) + '/' +
          std::to_string(static_cast<unsigned>(date.day())) + '/';
 }
 
-// A message shows at most this many characters of the text it names, then "…".
-constexpr std::size_t QuotedCharacters = 40;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string Quoted(std::string_view text) {
-  std::size_t characters = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    // A UTF-8 character is cut before its first byte only, never inside.
-    const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-    if (starts && ++characters > QuotedCharacters) return "'" + std::string(text.substr(0, at)) + "\u2026'";
+// yyyy-mm-dd, exactly four, two and two digits.
+bool IsIsoShaped(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (const std::size_t i : {0U, 1U, 2U, 3U, 5U, 6U, 8U, 9U}) {
+    if (!IsDigit(text[i])) return false;
   }
-  return "'" + std::string(text) + "'";
+  return true;
 }
 
 }  // namespace
@@ -144,7 +134,21 @@ const Clock& SystemClock() {
 double ParseDate(std::string_view text, int currentYear) {
   const auto date = ScanDate(text, currentYear);
   if (!date) throw ConvertError(Quoted(text) + " is not a valid date");
-  return SerialOf(*date);
+  return SerialOf(sys_days{*date});
+}
+
+std::optional<double> ReadDate(std::string_view text, int currentYear) {
+  try {
+    if (IsIsoShaped(text)) {
+      // A four-digit year is taken as written, so the window's reader checks the calendar.
+      const std::string windowForm = std::string(text.substr(5, 2)) + '/' + std::string(text.substr(8, 2)) +
+                                     '/' + std::string(text.substr(0, 4));
+      return ParseDate(windowForm, currentYear);
+    }
+    return ParseDate(text, currentYear);
+  } catch (const ConvertError&) {
+    return std::nullopt;
+  }
 }
 
 std::string FormatDate(double serial) {

@@ -118,4 +118,15 @@ std::string FormatFixed(long double value, int digits) {
   return text;
 }
 
+std::string GroupThousands(std::string figure) {
+  const std::size_t digits = figure.find_first_of("0123456789");
+  if (digits == std::string::npos) return figure;
+  std::size_t end = std::min(figure.find('.'), figure.size());
+  while (end > digits + 3) {
+    end -= 3;
+    figure.insert(end, 1, ',');
+  }
+  return figure;
+}
+
 }  // namespace parvion

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "IntegralPower.h"
+
 namespace parvion {
 
 static_assert(std::numeric_limits<long double>::digits == 64, "extended real must be the x87 80-bit format");
@@ -181,14 +183,7 @@ double ToNearestDouble(long double value) {
 }
 
 double RoundToDigits(double value, int digit) {
-  long double power = 1;
-  long double square = 10;
-  for (unsigned k = digit < 0 ? 0U - static_cast<unsigned>(digit) : static_cast<unsigned>(digit); k != 0;
-       k >>= 1) {
-    if ((k & 1U) != 0) power *= square;
-    if (k > 1) square *= square;
-  }
-  const auto factor = static_cast<double>(digit < 0 ? 1 / power : power);
+  const auto factor = static_cast<double>(IntegralPower(10, digit));
   const long double quotient = static_cast<long double>(value) / factor;
   // Past 2^63 the quotient has no fraction left to round, and the 64-bit step cannot hold it.
   constexpr long double limit = 9223372036854775808.0L;

@@ -85,13 +85,12 @@ MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion:
   dayCountMenu_ = methodMenu_->addMenu("&Day Count");
   dayCountMenu_->setObjectName("dayCountMenu");
   auto* bases = new QActionGroup(dayCountMenu_);
-  for (std::size_t basis = 0; basis < dayBasisActions_.size(); ++basis) {
-    QAction* action = bases->addAction(
-        QString("&%1  %2").arg(basis).arg(QString::fromLatin1(parvion::DayBasisNames[basis])));
+  for (const parvion::DayBasisRow& row : parvion::DayBases) {
+    const int basis = parvion::Number(row.Basis);
+    QAction* action = bases->addAction(QString("&%1  %2").arg(basis).arg(QString::fromLatin1(row.Caption)));
     action->setObjectName(QString("dayBasis%1Action").arg(basis));
-    connect(action, &QAction::triggered, this,
-            [this, basis] { session_.DayBasisChosen(static_cast<int>(basis)); });
-    dayBasisActions_[basis] = action;
+    connect(action, &QAction::triggered, this, [this, &row] { session_.DayBasisChosen(row.Basis); });
+    dayBasisActions_[static_cast<std::size_t>(basis)] = action;
   }
   dayCountMenu_->addActions(bases->actions());
   for (QAction* action : methods->actions() + bases->actions()) action->setCheckable(true);
@@ -199,9 +198,10 @@ void MainWindow::SetBoxDescription(Box box, const std::string& description) {
 }
 
 void MainWindow::ShowPricing(const parvion::PricingChoice& pricing, const std::string& caption) {
-  (pricing.Market ? marketAction_ : estimateAction_)->setChecked(true);
-  dayBasisActions_[static_cast<std::size_t>(pricing.DayBasis)]->setChecked(true);
-  dayCountMenu_->setEnabled(pricing.Market);
+  const bool market = pricing.Method == parvion::PricingMethod::Market;
+  (market ? marketAction_ : estimateAction_)->setChecked(true);
+  dayBasisActions_[static_cast<std::size_t>(parvion::Number(pricing.Basis))]->setChecked(true);
+  dayCountMenu_->setEnabled(market);
   const QString text = QString::fromStdString(caption);
   if (methodCaption_->text() != text) Announce("method", text);
   methodCaption_->setText(text);

@@ -91,7 +91,7 @@ class MainWindow : public QMainWindow, public parvion::View, public QAccessible:
   QAction* estimateAction_;
   QAction* marketAction_;
   QMenu* dayCountMenu_;
-  std::array<QAction*, std::size(parvion::DayBasisNames)> dayBasisActions_{};  // numbered as the bases
+  std::array<QAction*, parvion::DayBasisCount> dayBasisActions_{};  // numbered as the bases
   QLabel* methodCaption_;
   Announcer* announcer_;
   QAction* helpAction_;

@@ -445,9 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "number "
                 "of months apart: the market's method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon "
                 "bond\"\n" +
-                "E,1000,5.25,2,1/1/25,4.68,,market,,,,,\"maturity: '1/1/25' is 1/1/2025, the valuation date: "
-                "the "
-                "market's method needs a maturity after it\"\nF," +
+                "E,1000,5.25,2,1/1/25,4.68,,market,,,,,maturity: the maturity date 1/1/2025 is not after the "
+                "valuation date 1/1/2025\nF," +
                 WorkedRow + ",,market,,1027.69,21.83,1049.51,\n",
             "line 2 (id A): method: 'markets' is not a method: estimate or market\n"
             "line 3 (id B): basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
@@ -457,8 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
             "line 5 (id D): frequency: 5 coupons a year do not fall a whole number of months apart: the "
             "market's "
             "method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon bond\n"
-            "line 6 (id E): maturity: '1/1/25' is 1/1/2025, the valuation date: the market's method needs a "
-            "maturity after it\n"},
+            "line 6 (id E): maturity: the maturity date 1/1/2025 is not after the valuation date 1/1/2025\n"},
         // A method is read in any case, as the header's names are. Frequency 0 is a zero-coupon
         // bond, which the market's method would price without the coupon given: refused.
         CsvCase{"method_in_any_case_and_no_coupon_at_frequency_0",
@@ -504,16 +502,18 @@ INSTANTIATE_TEST_SUITE_P(
         PricedOddColumns + "A," + OddFirstExample + ",113.5977,0.5855,114.1832,\nB," + PriceExample +
             ",market,0,,,104,96.7783,1.4375,98.2158,\nC," + WorkedRow +
             ",,estimate,,,,100,1027.3606,22.0637,1049.4243,\nD," + WorkedRow +
-            ",,estimate,,,,104,,,,\"redemption: '104' is not par: the estimate repays 100, only the market's "
-            "method repays another amount\"\nE," +
+            ",,estimate,,,,104,,,,\"redemption: a redemption of 104 is not par: the estimate repays 100, "
+            "only "
+            "the market's method repays another amount\"\nE," +
             WorkedRow +
-            ",,,,7/1/24,1/1/25,,,,,\"issue: '7/1/24' sets an odd coupon period, which only the "
+            ",,,,7/1/24,1/1/25,,,,,\"issue: the issue date 7/1/2024 sets an odd coupon period, which only "
+            "the "
             "market's method prices\"\n",
-        "line 5 (id D): redemption: '104' is not par: the estimate repays 100, only the market's method "
-        "repays "
-        "another "
-        "amount\n"
-        "line 6 (id E): issue: '7/1/24' sets an odd coupon period, which only the market's method prices\n"}),
+        "line 5 (id D): redemption: a redemption of 104 is not par: the estimate repays 100, only the "
+        "market's "
+        "method repays another amount\n"
+        "line 6 (id E): issue: the issue date 7/1/2024 sets an odd coupon period, which only the market's "
+        "method prices\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // --risk adds the durations and the convexity after the prices or the rate, or writes them in
@@ -540,17 +540,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "convexity,par,coupon,frequency,maturity,clean,market,duration,modified,error\n187.5853," +
                     DurationExample + ",89.716633485,9.0000,10.9191,10.4489,\n",
                 ""},
-        CsvCase{
-            "risk_refused_for_a_row_by_the_estimate",
-            {"--method", "market", "--risk", "--as-of", "2018-07-01"},
-            "par,coupon,frequency,maturity,market,method\n" + DurationExample + ",9,estimate\n",
-            1,
-            "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,duration,modified,convexity,"
-            "error\n" +
-                DurationExample +
-                ",9,estimate,,,,,,,\"method: 'estimate' gives no duration or convexity, which --risk asks "
-                "for\"\n",
-            "line 2: method: 'estimate' gives no duration or convexity, which --risk asks for\n"},
+        CsvCase{"risk_refused_for_a_row_by_the_estimate",
+                {"--method", "market", "--risk", "--as-of", "2018-07-01"},
+                "par,coupon,frequency,maturity,market,method\n" + DurationExample + ",9,estimate\n",
+                1,
+                "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,duration,modified,convexity,"
+                "error\n" +
+                    DurationExample +
+                    ",9,estimate,,,,,,,method: the estimate gives no duration or convexity\n",
+                "line 2: method: the estimate gives no duration or convexity\n"},
         CsvCase{
             "risk_needs_the_market_method",
             {"--risk"},

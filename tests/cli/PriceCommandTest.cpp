@@ -380,11 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "--frequency: frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12"},
         Invocation{"frequency_13_as_under_the_estimate", Bond({"--method", "market", "--market", "4"}, "13"),
                    2, "", "--frequency: '13' is outside 0 to 12"},
-        Invocation{
-            "maturity_on_the_valuation_date", Bond({"--method", "market", "--market", "4.68"}, "2", "1/1/25"),
-            2, "",
-            "--maturity: '1/1/25' is 1/1/2025, the valuation date: the market's method needs a maturity "
-            "after it"},
+        Invocation{"maturity_on_the_valuation_date",
+                   Bond({"--method", "market", "--market", "4.68"}, "2", "1/1/25"), 2, "",
+                   "--maturity: the maturity date 1/1/2025 is not after the valuation date 1/1/2025"},
         Invocation{"rate_that_gives_no_price", Bond({"--method", "market", "--market", "-300"}), 2, "",
                    "--market: a market rate of -300 gives no price: the rate must be above -200"},
         Invocation{"price_of_a_par_of_0", Bond({"--method", "market", "--clean", "0"}, "2", "8/1/30", "0"), 1,

@@ -225,11 +225,13 @@ TEST_F(ProgramTest, RefusesOddPeriodsAndRedemptionsThatDescribeNoBond) {
       {With(bond, {"--issue", "10/15/08x", "--first-coupon", "3/1/2009"}),
        "--issue: '10/15/08x' is not a valid date"},
       {With(bond, {"--method", "estimate", "--issue", "10/15/2008", "--first-coupon", "3/1/2009"}),
-       "--issue: '10/15/2008' sets an odd coupon period, which only the market's method prices"},
+       "--issue: the issue date 10/15/2008 sets an odd coupon period, which only the market's method prices"},
       {With(bond, {"--method", "estimate", "--last-coupon", "9/1/2020"}),
-       "--last-coupon: '9/1/2020' sets an odd coupon period, which only the market's method prices"},
+       "--last-coupon: the last coupon date 9/1/2020 sets an odd coupon period, which only the market's "
+       "method "
+       "prices"},
       {With(bond, {"--method", "estimate", "--redemption", "104"}),
-       "--redemption: '104' is not par: the estimate repays 100"},
+       "--redemption: a redemption of 104 is not par: the estimate repays 100"},
       {With(bond, {"--redemption", "0"}),
        "--redemption: a redemption of 0 repays nothing: it must be above 0"},
       {With(bond, {"--redemption", "-5"}), "--redemption: a redemption of -5 repays nothing"},

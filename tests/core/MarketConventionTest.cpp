@@ -20,22 +20,15 @@
 #include <random>
 #include <vector>
 
+#include "CashFlows.h"
+#include "CouponSchedule.h"
 #include "DateText.h"
 #include "DaySerial.h"
-#include "MarketConvention.h"
+#include "MarketBonds.h"
+#include "MarketPricing.h"
+#include "MarketRisk.h"
 
 namespace parvion {
-
-std::ostream& operator<<(std::ostream& out, const MarketBond& bond) {
-  out << "par " << static_cast<double>(bond.ParValue) << ", coupon " << static_cast<double>(bond.CouponRate)
-      << ", frequency " << bond.Frequency << ", basis " << bond.Basis << ", maturity "
-      << FormatFullDate(bond.MaturityDate) << ", valued " << FormatFullDate(bond.ValuationDate);
-  if (bond.Redemption != 100) out << ", redemption " << static_cast<double>(bond.Redemption);
-  if (bond.IssueDate) out << ", issued " << FormatFullDate(*bond.IssueDate);
-  if (bond.FirstCoupon) out << ", first coupon " << FormatFullDate(*bond.FirstCoupon);
-  if (bond.LastCoupon) out << ", last coupon " << FormatFullDate(*bond.LastCoupon);
-  return out;
-}
 
 namespace {
 
@@ -97,9 +90,9 @@ const CouponDaysRow CouponDaysRows[] = {
 
 TEST(FindCouponDays, CountsThePeriodTheValuationDateFallsIn) {
   for (const CouponDaysRow& row : CouponDaysRows) {
-    const MarketBond bond{100, 5, row.Frequency, row.Basis, D(row.Maturity), D(row.Valued)};
-    const MarketOutcome<CouponDays> days = FindCouponDays(bond);
-    ASSERT_TRUE(days.Value) << row.Name << ": " << days.Failure;
+    const MarketBond bond = Bond(100, 5, row.Frequency, row.Basis, D(row.Maturity), D(row.Valued));
+    const Result<CouponDays> days = FindCouponDays(bond);
+    ASSERT_TRUE(days.Value) << row.Name << ": " << days.Refused.Reason;
     EXPECT_EQ(days.Value->PreviousCoupon, D(row.Previous)) << row.Name;
     EXPECT_EQ(days.Value->NextCoupon, D(row.Next)) << row.Name;
     EXPECT_EQ(days.Value->CouponsLeft, row.CouponsLeft) << row.Name;
@@ -114,33 +107,32 @@ struct RefusalRow {
   int Frequency;
   int Basis;
   year_month_day Maturity;
-  MarketInput Failed;
+  Input Failed;
   const char* Reason;
 };
 
 TEST(FindCouponDays, RefusesWhatTheMethodCannotCount) {
   const RefusalRow rows[] = {
-      {"five a year", 5, 1, 2030y / 8 / 1, MarketInput::Frequency, "5 coupons a year do not fall"},
-      {"seven a year", 7, 1, 2030y / 8 / 1, MarketInput::Frequency, "7 coupons a year do not fall"},
-      {"thirteen a year", 13, 1, 2030y / 8 / 1, MarketInput::Frequency, "13 coupons a year"},
-      {"negative frequency", -1, 1, 2030y / 8 / 1, MarketInput::Frequency, "-1 coupons a year"},
-      {"basis 5", 2, 5, 2030y / 8 / 1, MarketInput::Basis, "5 is not a basis"},
-      {"basis -1", 2, -1, 2030y / 8 / 1, MarketInput::Basis, "-1 is not a basis"},
-      {"maturity on the valuation date", 2, 1, 2025y / 1 / 1, MarketInput::Maturity,
+      {"five a year", 5, 1, 2030y / 8 / 1, Input::Frequency, "5 coupons a year do not fall"},
+      {"seven a year", 7, 1, 2030y / 8 / 1, Input::Frequency, "7 coupons a year do not fall"},
+      {"thirteen a year", 13, 1, 2030y / 8 / 1, Input::Frequency, "13 coupons a year"},
+      {"negative frequency", -1, 1, 2030y / 8 / 1, Input::Frequency, "-1 coupons a year"},
+      {"maturity on the valuation date", 2, 1, 2025y / 1 / 1, Input::Maturity,
        "the maturity date 1/1/2025 is not after the valuation date 1/1/2025"},
-      {"maturity before it", 2, 1, 2024y / 12 / 31, MarketInput::Maturity,
+      {"maturity before it", 2, 1, 2024y / 12 / 31, Input::Maturity,
        "the maturity date 12/31/2024 is not after"},
   };
   for (const RefusalRow& row : rows) {
-    const MarketBond bond{1000, 5, row.Frequency, row.Basis, D(row.Maturity), D(2025y / 1 / 1)};
-    const MarketOutcome<CouponDays> days = FindCouponDays(bond);
+    const MarketBond bond = Bond(1000, 5, row.Frequency, row.Basis, D(row.Maturity), D(2025y / 1 / 1));
+    const Result<CouponDays> days = FindCouponDays(bond);
     EXPECT_FALSE(days.Value) << row.Name;
-    EXPECT_EQ(days.Failed, row.Failed) << row.Name;
-    EXPECT_NE(days.Failure.find(row.Reason), std::string::npos) << row.Name << ": " << days.Failure;
+    EXPECT_EQ(days.Refused.Failed, row.Failed) << row.Name;
+    EXPECT_NE(days.Refused.Reason.find(row.Reason), std::string::npos)
+        << row.Name << ": " << days.Refused.Reason;
     // Every entry point refuses alike.
-    EXPECT_EQ(MarketPrice(bond, 5).Failure, days.Failure) << row.Name;
-    EXPECT_EQ(MarketYield(bond, PriceKind::Clean, 1000).Failure, days.Failure) << row.Name;
-    EXPECT_EQ(MarketRiskAt(bond, 5).Failure, days.Failure) << row.Name;
+    EXPECT_EQ(MarketPrice(bond, 5).Refused.Reason, days.Refused.Reason) << row.Name;
+    EXPECT_EQ(MarketYield(bond, PriceKind::Clean, 1000).Refused.Reason, days.Refused.Reason) << row.Name;
+    EXPECT_EQ(MarketRiskAt(bond, 5).Refused.Reason, days.Refused.Reason) << row.Name;
   }
 }
 
@@ -162,8 +154,8 @@ struct WorkedExample {
 };
 
 long double Compute(const WorkedExample& example) {
-  const MarketBond bond{100,           example.Coupon,      example.Frequency,
-                        example.Basis, D(example.Maturity), D(example.Valued)};
+  const MarketBond bond =
+      Bond(100, example.Coupon, example.Frequency, example.Basis, D(example.Maturity), D(example.Valued));
   switch (example.Asked) {
     case Figure::CleanPrice:
       return MarketPrice(bond, example.Given).Value.value().CleanPrice;
@@ -331,7 +323,7 @@ TEST(MarketConvention, AgreesWithQuantLib) {
     for (const int frequency : {0, 1, 2, 3, 4, 6, 12}) {
       for (const GridBond& grid : GridBonds()) {
         for (const auto& [coupon, yield] : couponsAndYields) {
-          const MarketBond bond{100, coupon, frequency, basis, D(grid.Maturity), D(grid.Valued)};
+          const MarketBond bond = Bond(100, coupon, frequency, basis, D(grid.Maturity), D(grid.Valued));
           const QuantLibBond peerBond(grid.Valued, grid.Maturity, coupon, frequency, basis);
           if (!peerBond.CountsAlike(basis)) {
             ++setAside[basis];
@@ -340,15 +332,15 @@ TEST(MarketConvention, AgreesWithQuantLib) {
           ++compared[basis];
           const CouponDays days = FindCouponDays(bond).Value.value();
           const PeerFigures peer = peerBond.At(yield / 100, days.CouponsLeft == 1);
-          const MarketPrices prices = MarketPrice(bond, yield).Value.value();
-          const MarketRisk risk = MarketRiskAt(bond, yield).Value.value();
+          const BondResults prices = MarketPrice(bond, yield).Value.value();
+          const RiskFigures risk = MarketRiskAt(bond, yield).Value.value();
           EXPECT_NEAR(static_cast<double>(prices.CleanPrice), peer.Clean, PriceAgreement) << bond;
           EXPECT_NEAR(static_cast<double>(prices.AccruedInterest), peer.Accrued, PriceAgreement) << bond;
-          const MarketOutcome<long double> solved = MarketYield(bond, PriceKind::Clean, peer.Clean);
+          const Result<long double> solved = MarketYield(bond, PriceKind::Clean, peer.Clean);
           if (PriceTellsNoYield(days)) {
             EXPECT_FALSE(solved.Value) << bond;
           } else {
-            ASSERT_TRUE(solved.Value) << bond << ": " << solved.Failure;
+            ASSERT_TRUE(solved.Value) << bond << ": " << solved.Refused.Reason;
             EXPECT_NEAR(static_cast<double>(*solved.Value), peer.YieldFromClean * 100, YieldAgreement)
                 << bond;
           }
@@ -434,13 +426,13 @@ std::vector<OddGridBond> OddGridBonds() {
     if (sys_days{grid.Valued} >= sys_days{grid.Maturity}) continue;
     const double coupon = 0.625 * (1 + pick(20));
     grid.Yield = 0.5L + 0.25L * pick(48);
-    grid.Bond = MarketBond{
-        100, coupon, frequency, basis, D(grid.Maturity), D(grid.Valued), pick(2) == 0 ? 100.0L : 104.0L};
+    grid.Bond =
+        Bond(100, coupon, frequency, basis, D(grid.Maturity), D(grid.Valued), pick(2) == 0 ? 100.0L : 104.0L);
     if (grid.FirstCoupon) {
-      grid.Bond.IssueDate = D(grid.Issue);
-      grid.Bond.FirstCoupon = D(*grid.FirstCoupon);
+      grid.Bond.Terms.IssueDate = D(grid.Issue);
+      grid.Bond.Terms.FirstCoupon = D(*grid.FirstCoupon);
     }
-    if (grid.LastCoupon) grid.Bond.LastCoupon = D(*grid.LastCoupon);
+    if (grid.LastCoupon) grid.Bond.Terms.LastCoupon = D(*grid.LastCoupon);
     bonds.push_back(grid);
   }
   return bonds;
@@ -452,8 +444,8 @@ PeerFigures PeerOddFigures(const OddGridBond& grid, bool onePaymentLeft) {
   const QuantLib::Date settle = ToQuantLib(grid.Valued);
   if (QuantLib::Settings::instance().evaluationDate() != settle)
     QuantLib::Settings::instance().evaluationDate() = settle;
-  const auto frequency = static_cast<QuantLib::Frequency>(grid.Bond.Frequency);
-  const QuantLib::DayCounter dayCounter = PeerOddDayCounter(grid.Bond.Basis);
+  const auto frequency = static_cast<QuantLib::Frequency>(grid.Bond.Terms.Frequency);
+  const QuantLib::DayCounter dayCounter = PeerOddDayCounter(Number(grid.Bond.Basis));
   const QuantLib::Schedule schedule(
       ToQuantLib(grid.Issue), ToQuantLib(grid.Maturity), QuantLib::Period(frequency),
       QuantLib::NullCalendar(), QuantLib::Unadjusted, QuantLib::Unadjusted,
@@ -461,8 +453,9 @@ PeerFigures PeerOddFigures(const OddGridBond& grid, bool onePaymentLeft) {
       grid.FirstCoupon ? ToQuantLib(*grid.FirstCoupon) : QuantLib::Date(),
       grid.LastCoupon ? ToQuantLib(*grid.LastCoupon) : QuantLib::Date());
   const QuantLib::FixedRateBond bond(
-      0, 100.0, schedule, std::vector<QuantLib::Rate>{static_cast<double>(grid.Bond.CouponRate) / 100},
-      dayCounter, QuantLib::Unadjusted, static_cast<double>(grid.Bond.Redemption), ToQuantLib(grid.Issue));
+      0, 100.0, schedule, std::vector<QuantLib::Rate>{static_cast<double>(grid.Bond.Terms.CouponRate) / 100},
+      dayCounter, QuantLib::Unadjusted, static_cast<double>(grid.Bond.Terms.Redemption),
+      ToQuantLib(grid.Issue));
   using QuantLib::BondFunctions;
   const QuantLib::Compounding pricing = onePaymentLeft ? QuantLib::Simple : QuantLib::Compounded;
   const double yield = static_cast<double>(grid.Yield) / 100;
@@ -495,14 +488,14 @@ enum class Parting {
 constexpr int PartingCount = 4;
 
 Parting PartingOf(const OddGridBond& grid) {
-  if (grid.Bond.Basis == 2 || grid.Bond.Basis == 3) return Parting::ActualCoupons;
+  if (Number(grid.Bond.Basis) == 2 || Number(grid.Bond.Basis) == 3) return Parting::ActualCoupons;
   const year_month_day& anchor = grid.LastCoupon.value_or(grid.Maturity);
   if (IsMonthEnd(anchor)) return Parting::MonthEnd;
   const auto lastOfFebruaryOr31st = [](const year_month_day& date) {
     return date.day() == day{31} || (date.month() == February && IsMonthEnd(date));
   };
   // Coupon dates on a 28th or 29th fall on February's last day in some years.
-  if ((grid.Bond.Basis == 0 || grid.Bond.Basis == 4) &&
+  if ((Number(grid.Bond.Basis) == 0 || Number(grid.Bond.Basis) == 4) &&
       (anchor.day() >= day{28} || lastOfFebruaryOr31st(grid.Issue) || lastOfFebruaryOr31st(grid.Valued) ||
        lastOfFebruaryOr31st(grid.Maturity))) {
     return Parting::Thirty360Ends;
@@ -515,16 +508,16 @@ TEST(OddPeriods, AgreeWithQuantLib) {
   int differing[PartingCount] = {};
   for (const OddGridBond& grid : OddGridBonds()) {
     const MarketBond& bond = grid.Bond;
-    const MarketOutcome<MarketPrices> prices = MarketPrice(bond, grid.Yield);
-    ASSERT_TRUE(prices.Value) << bond << ": " << prices.Failure;
+    const Result<BondResults> prices = MarketPrice(bond, grid.Yield);
+    ASSERT_TRUE(prices.Value) << bond << ": " << prices.Refused.Reason;
     MarketBond regular = bond;
-    regular.IssueDate = regular.FirstCoupon = std::nullopt;
+    regular.Terms.IssueDate = regular.Terms.FirstCoupon = std::nullopt;
     const bool onePaymentLeft = grid.LastCoupon ? sys_days{grid.Valued} >= sys_days{*grid.LastCoupon}
                                                 : sys_days{grid.Valued} >= sys_days{*grid.FirstCoupon} &&
                                                       FindCouponDays(regular).Value.value().CouponsLeft == 1;
     const PeerFigures peer = PeerOddFigures(grid, onePaymentLeft);
-    const MarketRisk risk = MarketRiskAt(bond, grid.Yield).Value.value();
-    const MarketOutcome<long double> solved = MarketYield(bond, PriceKind::Clean, peer.Clean);
+    const RiskFigures risk = MarketRiskAt(bond, grid.Yield).Value.value();
+    const Result<long double> solved = MarketYield(bond, PriceKind::Clean, peer.Clean);
     const double cleanGap = std::fabs(static_cast<double>(prices.Value->CleanPrice) - peer.Clean);
     const double gaps[] = {
         cleanGap,
@@ -565,21 +558,21 @@ TEST(MarketYield, FindsTheYieldThatGaveThePrice) {
       for (const year_month_day& maturity : maturities) {
         for (const long double coupon : {0.0L, 5.25L, 100.0L}) {
           for (const long double yield : {0.0L, 0.01L, 4.68L, 25.0L, 100.0L}) {
-            const MarketBond bond{1000, coupon, frequency, basis, D(maturity), D(valued)};
-            const MarketPrices prices = MarketPrice(bond, yield).Value.value();
+            const MarketBond bond = Bond(1000, coupon, frequency, basis, D(maturity), D(valued));
+            const BondResults prices = MarketPrice(bond, yield).Value.value();
             const bool tellsNoYield = PriceTellsNoYield(FindCouponDays(bond).Value.value());
             for (const auto& [kind, price] : {std::pair{PriceKind::Clean, prices.CleanPrice},
                                               std::pair{PriceKind::Dirty, prices.DirtyPrice}}) {
-              const MarketOutcome<long double> solved = MarketYield(bond, kind, price);
+              const Result<long double> solved = MarketYield(bond, kind, price);
               if (tellsNoYield) {
                 EXPECT_FALSE(solved.Value) << bond;
                 continue;
               }
-              ASSERT_TRUE(solved.Value) << bond << ": " << solved.Failure;
+              ASSERT_TRUE(solved.Value) << bond << ": " << solved.Refused.Reason;
               EXPECT_NEAR(static_cast<double>(*solved.Value), static_cast<double>(yield),
                           static_cast<double>(YieldTolerance))
                   << bond << ", yield " << static_cast<double>(yield);
-              const MarketPrices again = MarketPrice(bond, *solved.Value).Value.value();
+              const BondResults again = MarketPrice(bond, *solved.Value).Value.value();
               EXPECT_NEAR(static_cast<double>(again.DirtyPrice), static_cast<double>(prices.DirtyPrice),
                           10 * PriceAgreement)
                   << bond << ", yield " << static_cast<double>(yield);
@@ -602,28 +595,28 @@ TEST(OddPeriods, OneRegularPeriodLongPricesAsTheRegularBond) {
     for (const int frequency : {1, 2, 4, 12}) {
       const months apart{12 / frequency};
       for (const year_month_day& valued : {2025y / 1 / 20, 2030y / 8 / 1}) {
-        const MarketBond regular{1000, 5.25, frequency, basis, D(maturity), D(valued)};
+        const MarketBond regular = Bond(1000, 5.25, frequency, basis, D(maturity), D(valued));
         const CouponDays days = FindCouponDays(regular).Value.value();
         MarketBond oddFirst = regular;
-        oddFirst.IssueDate = days.PreviousCoupon;
-        oddFirst.FirstCoupon = days.NextCoupon;
+        oddFirst.Terms.IssueDate = days.PreviousCoupon;
+        oddFirst.Terms.FirstCoupon = days.NextCoupon;
         MarketBond oddLast = regular;
-        oddLast.LastCoupon = D(maturity - apart);
+        oddLast.Terms.LastCoupon = D(maturity - apart);
         std::vector<MarketBond> oddBonds{oddLast};
         // A first coupon must come before maturity.
-        if (days.NextCoupon < regular.MaturityDate) oddBonds.push_back(oddFirst);
+        if (days.NextCoupon < regular.Terms.MaturityDate) oddBonds.push_back(oddFirst);
         for (const MarketBond& odd : oddBonds) {
-          const MarketPrices expected = MarketPrice(regular, 4.68L).Value.value();
-          const MarketOutcome<MarketPrices> prices = MarketPrice(odd, 4.68L);
-          ASSERT_TRUE(prices.Value) << odd << ": " << prices.Failure;
+          const BondResults expected = MarketPrice(regular, 4.68L).Value.value();
+          const Result<BondResults> prices = MarketPrice(odd, 4.68L);
+          ASSERT_TRUE(prices.Value) << odd << ": " << prices.Refused.Reason;
           EXPECT_NEAR(static_cast<double>(prices.Value->CleanPrice), static_cast<double>(expected.CleanPrice),
                       1e-9)
               << odd;
           EXPECT_NEAR(static_cast<double>(prices.Value->AccruedInterest),
                       static_cast<double>(expected.AccruedInterest), 1e-9)
               << odd;
-          const MarketRisk expectedRisk = MarketRiskAt(regular, 4.68L).Value.value();
-          const MarketRisk risk = MarketRiskAt(odd, 4.68L).Value.value();
+          const RiskFigures expectedRisk = MarketRiskAt(regular, 4.68L).Value.value();
+          const RiskFigures risk = MarketRiskAt(odd, 4.68L).Value.value();
           EXPECT_NEAR(static_cast<double>(risk.Duration), static_cast<double>(expectedRisk.Duration), 1e-12)
               << odd;
           EXPECT_NEAR(static_cast<double>(risk.Convexity), static_cast<double>(expectedRisk.Convexity), 1e-12)
@@ -683,26 +676,18 @@ TEST(OddPeriods, FindTheYieldThatGaveThePrice) {
       for (const int frequency : {1, 2, 4, 12}) {
         for (const long double redemption : {100.0L, 104.0L, 50.0L}) {
           for (const long double yield : {0.0L, 4.68L, 25.0L}) {
-            const MarketBond bond{1000,
-                                  5.25,
-                                  frequency,
-                                  basis,
-                                  D(shape.Maturity),
-                                  D(shape.Valued),
-                                  redemption,
-                                  serial(shape.Issue),
-                                  serial(shape.FirstCoupon),
-                                  serial(shape.LastCoupon)};
-            const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
+            const MarketBond bond =
+                Bond(1000, 5.25, frequency, basis, D(shape.Maturity), D(shape.Valued), redemption,
+                     serial(shape.Issue), serial(shape.FirstCoupon), serial(shape.LastCoupon));
+            const Result<BondResults> prices = MarketPrice(bond, yield);
             // Yearly coupons miss some first coupon dates of the half-yearly shapes.
-            if (!prices.Value && prices.Failed == MarketInput::FirstCoupon) continue;
-            ASSERT_TRUE(prices.Value) << shape.Name << ", " << bond << ": " << prices.Failure;
-            const MarketOutcome<long double> solved =
-                MarketYield(bond, PriceKind::Clean, prices.Value->CleanPrice);
-            ASSERT_TRUE(solved.Value) << shape.Name << ", " << bond << ": " << solved.Failure;
+            if (!prices.Value && prices.Refused.Failed == Input::FirstCoupon) continue;
+            ASSERT_TRUE(prices.Value) << shape.Name << ", " << bond << ": " << prices.Refused.Reason;
+            const Result<long double> solved = MarketYield(bond, PriceKind::Clean, prices.Value->CleanPrice);
+            ASSERT_TRUE(solved.Value) << shape.Name << ", " << bond << ": " << solved.Refused.Reason;
             EXPECT_NEAR(static_cast<double>(*solved.Value), static_cast<double>(yield), 1e-9)
                 << shape.Name << ", " << bond;
-            const MarketPrices again = MarketPrice(bond, *solved.Value).Value.value();
+            const BondResults again = MarketPrice(bond, *solved.Value).Value.value();
             EXPECT_NEAR(static_cast<double>(again.CleanPrice), static_cast<double>(prices.Value->CleanPrice),
                         10 * PriceAgreement)
                 << shape.Name << ", " << bond;
@@ -715,7 +700,7 @@ TEST(OddPeriods, FindTheYieldThatGaveThePrice) {
 }
 
 TEST(MarketYield, RefusesPricesNoYieldGives) {
-  const MarketBond bond{1000, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1)};
+  const MarketBond bond = Bond(1000, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1));
   const long double accrued = MarketPrice(bond, 5).Value.value().AccruedInterest;
   struct Row {
     const char* Name;
@@ -730,25 +715,26 @@ TEST(MarketYield, RefusesPricesNoYieldGives) {
        "the clean price is above -21.8"},
       {"no number", bond, PriceKind::Clean, std::numeric_limits<long double>::quiet_NaN(),
        "no market rate gives"},
-      {"par 0", MarketBond{0, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1)}, PriceKind::Clean, 0,
+      {"par 0", Bond(0, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1)), PriceKind::Clean, 0,
        "the clean price is 0 at every market rate"},
       // US 30/360 counts a whole period from the last of February to the 30th of August.
-      {"no days left to the last coupon", MarketBond{100, 5, 2, 0, D(2031y / 8 / 31), D(2031y / 8 / 30)},
+      {"no days left to the last coupon", Bond(100, 5, 2, 0, D(2031y / 8 / 31), D(2031y / 8 / 30)),
        PriceKind::Clean, 100, "the clean price is 100 at every market rate"},
   };
   for (const Row& row : rows) {
-    const MarketOutcome<long double> solved = MarketYield(row.Bond, row.Kind, row.Price);
+    const Result<long double> solved = MarketYield(row.Bond, row.Kind, row.Price);
     EXPECT_FALSE(solved.Value) << row.Name;
-    EXPECT_EQ(solved.Failed, MarketInput::Quote) << row.Name;
-    EXPECT_NE(solved.Failure.find(row.Reason), std::string::npos) << row.Name << ": " << solved.Failure;
+    EXPECT_EQ(solved.Refused.Failed, Input::Quote) << row.Name;
+    EXPECT_NE(solved.Refused.Reason.find(row.Reason), std::string::npos)
+        << row.Name << ": " << solved.Refused.Reason;
   }
 }
 
 TEST(MarketPrice, RefusesYieldsThatGiveNoPrice) {
   // -200 % a year compounded twice a year is a discount factor of 1 / 0.
-  const MarketBond several{1000, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1)};
+  const MarketBond several = Bond(1000, 5.25, 2, 1, D(2030y / 8 / 1), D(2025y / 1 / 1));
   // One coupon left, 31 of 184 days to go: simple interest gives no price at -200 × 184 / 31 %.
-  const MarketBond lastPeriod{1000, 5.25, 2, 1, D(2025y / 2 / 1), D(2025y / 1 / 1)};
+  const MarketBond lastPeriod = Bond(1000, 5.25, 2, 1, D(2025y / 2 / 1), D(2025y / 1 / 1));
   const long double lastLimit = -200.0L * 184 / 31;
   const std::pair<MarketBond, long double> refused[] = {
       {several, -200},
@@ -759,18 +745,18 @@ TEST(MarketPrice, RefusesYieldsThatGiveNoPrice) {
   // European 30/360 counts 182 days from the last of February to the 30th of August, 2 more than
   // the period: the last coupon is due at once (DSC 0, never -2), and every rate gives its price,
   // the coupon and par undiscounted: 100 + 2.5 dirty, 100 + 2.5 - 2.5 × 182 / 180 clean.
-  const MarketBond pastTheEnd{100, 5, 2, 4, D(2031y / 8 / 31), D(2031y / 8 / 30)};
+  const MarketBond pastTheEnd = Bond(100, 5, 2, 4, D(2031y / 8 / 31), D(2031y / 8 / 30));
   EXPECT_EQ(FindCouponDays(pastTheEnd).Value.value().DSC, 0);
   for (const long double yield : {-1000.0L, 0.0L, 50.0L, 18000.0L}) {
-    const MarketPrices prices = MarketPrice(pastTheEnd, yield).Value.value();
+    const BondResults prices = MarketPrice(pastTheEnd, yield).Value.value();
     EXPECT_NEAR(static_cast<double>(prices.DirtyPrice), 102.5, 1e-12) << static_cast<double>(yield);
     EXPECT_NEAR(static_cast<double>(prices.CleanPrice), 102.5 - 2.5 * 182 / 180, 1e-12)
         << static_cast<double>(yield);
   }
   for (const auto& [bond, yield] : refused) {
-    const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
+    const Result<BondResults> prices = MarketPrice(bond, yield);
     EXPECT_FALSE(prices.Value) << bond << ", yield " << static_cast<double>(yield);
-    EXPECT_EQ(prices.Failed, MarketInput::Quote);
+    EXPECT_EQ(prices.Refused.Failed, Input::Quote);
   }
   EXPECT_TRUE(MarketPrice(several, -199.99L).Value);
   EXPECT_TRUE(MarketPrice(lastPeriod, lastLimit + 1).Value);

@@ -8,7 +8,9 @@
 
 #include "DateText.h"
 #include "DaySerial.h"
-#include "MarketConvention.h"
+#include "MarketBonds.h"
+#include "MarketPricing.h"
+#include "MarketRisk.h"
 
 namespace parvion {
 namespace {
@@ -64,18 +66,19 @@ TEST(MarketPrice, NeverRisesWithTheYield) {
     const int frequency = frequencies[std::uniform_int_distribution(0, 6)(random)];
     const long double coupon = frequency == 0 ? 0 : std::uniform_int_distribution(0, 1500)(random) / 100.0L;
     for (const int basis : {0, 1, 2, 3, 4}) {
-      const MarketBond bond{1000, coupon, frequency, basis, maturity, valued};
+      const MarketBond bond = Bond(1000, coupon, frequency, basis, maturity, valued);
       long double previous = 0;
       for (const long double yield : yields) {
-        const MarketOutcome<MarketPrices> prices = MarketPrice(bond, yield);
-        const MarketOutcome<MarketRisk> risk = MarketRiskAt(bond, yield);
+        const Result<BondResults> prices = MarketPrice(bond, yield);
+        const Result<RiskFigures> risk = MarketRiskAt(bond, yield);
         const auto context = [&] {
           return "coupon " + std::to_string(static_cast<double>(coupon)) + ", frequency " +
                  std::to_string(frequency) + ", basis " + std::to_string(basis) + ", maturity " +
-                 FormatFullDate(bond.MaturityDate) + ", valued " + FormatFullDate(bond.ValuationDate) +
+                 FormatFullDate(bond.Terms.MaturityDate) + ", valued " + FormatFullDate(bond.ValuationDate) +
                  ", yield " + std::to_string(static_cast<double>(yield));
         };
-        ASSERT_TRUE(prices.Value && risk.Value) << context() << ": " << prices.Failure << risk.Failure;
+        ASSERT_TRUE(prices.Value && risk.Value)
+            << context() << ": " << prices.Refused.Reason << risk.Refused.Reason;
         if (yield != yields[0]) {
           ASSERT_LE(prices.Value->CleanPrice, previous) << context();
         }

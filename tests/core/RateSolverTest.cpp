@@ -30,9 +30,9 @@ TEST(SolveMarketRate, FindsTheRateThatGaveThePrice) {
           const BondResults prices = Value(bond);
           for (const auto& [kind, price] : {std::pair{PriceKind::Clean, prices.CleanPrice},
                                             std::pair{PriceKind::Dirty, prices.DirtyPrice}}) {
-            const RateSolution solution = SolveMarketRate(bond, kind, price);
-            ASSERT_TRUE(solution.MarketRate.has_value()) << bond << ": " << solution.Failure;
-            EXPECT_NEAR(static_cast<double>(*solution.MarketRate), static_cast<double>(rate),
+            const Result<long double> solution = SolveMarketRate(bond, kind, price);
+            ASSERT_TRUE(solution.Value.has_value()) << bond << ": " << solution.Refused.Reason;
+            EXPECT_NEAR(static_cast<double>(*solution.Value), static_cast<double>(rate),
                         static_cast<double>(Tolerance))
                 << bond << (kind == PriceKind::Clean ? " clean" : " dirty");
           }
@@ -51,13 +51,13 @@ TEST(SolveMarketRate, RefusesPricesOutsideTheReachableRange) {
   const long double lowest = Value(atHundred).CleanPrice;
   for (const long double price :
        {highest + 0.01L, lowest - 0.01L, 2000.0L, 0.0L, -5.0L, std::numeric_limits<long double>::max()}) {
-    const RateSolution solution = SolveMarketRate(bond, PriceKind::Clean, price);
-    EXPECT_FALSE(solution.MarketRate.has_value()) << static_cast<double>(price);
-    EXPECT_NE(solution.Failure.find("no market rate from 0 to 100 gives"), std::string::npos)
-        << solution.Failure;
+    const Result<long double> solution = SolveMarketRate(bond, PriceKind::Clean, price);
+    EXPECT_FALSE(solution.Value.has_value()) << static_cast<double>(price);
+    EXPECT_NE(solution.Refused.Reason.find("no market rate from 0 to 100 gives"), std::string::npos)
+        << solution.Refused.Reason;
   }
-  EXPECT_EQ(SolveMarketRate(bond, PriceKind::Clean, highest).MarketRate, 0.0L);
-  EXPECT_EQ(SolveMarketRate(bond, PriceKind::Clean, lowest).MarketRate, 100.0L);
+  EXPECT_EQ(SolveMarketRate(bond, PriceKind::Clean, highest).Value, 0.0L);
+  EXPECT_EQ(SolveMarketRate(bond, PriceKind::Clean, lowest).Value, 100.0L);
 }
 
 // With no whole period left (or nothing to pay) every rate gives one price: no rate is told,
@@ -72,9 +72,10 @@ TEST(SolveMarketRate, SaysSoWhenThePriceIsTheSameAtEveryRate) {
   for (const BondInputs& bond : flat) {
     const long double price = Value(bond).CleanPrice;
     for (const long double asked : {price, price + 1}) {
-      const RateSolution solution = SolveMarketRate(bond, PriceKind::Clean, asked);
-      EXPECT_FALSE(solution.MarketRate.has_value()) << bond;
-      EXPECT_NE(solution.Failure.find("at every market rate"), std::string::npos) << solution.Failure;
+      const Result<long double> solution = SolveMarketRate(bond, PriceKind::Clean, asked);
+      EXPECT_FALSE(solution.Value.has_value()) << bond;
+      EXPECT_NE(solution.Refused.Reason.find("at every market rate"), std::string::npos)
+          << solution.Refused.Reason;
     }
   }
 }
@@ -89,12 +90,12 @@ TEST(SolveMarketRate, EndsOnExtremeInputs) {
   };
   for (const BondInputs& bond : extremes) {
     for (const long double price : {0.0L, 1.0L, 1e10L, 1e300L}) {
-      const RateSolution solution = SolveMarketRate(bond, PriceKind::Dirty, price);
-      if (solution.MarketRate) {
-        EXPECT_GE(*solution.MarketRate, 0) << bond;
-        EXPECT_LE(*solution.MarketRate, 100) << bond;
+      const Result<long double> solution = SolveMarketRate(bond, PriceKind::Dirty, price);
+      if (solution.Value) {
+        EXPECT_GE(*solution.Value, 0) << bond;
+        EXPECT_LE(*solution.Value, 100) << bond;
       } else {
-        EXPECT_FALSE(solution.Failure.empty()) << bond;
+        EXPECT_FALSE(solution.Refused.Reason.empty()) << bond;
       }
     }
   }

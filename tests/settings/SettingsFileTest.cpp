@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFileTest, MarketMethodIsAnEighthLine) {
   SettingsRecord record = Defaults;
   record.MarketMethod = true;
-  record.DayBasis = 4;
+  record.DayBasis = DayBasis::EuropeanThirty360;
   ASSERT_FALSE(WriteSettings(path_, record).Failure);
   EXPECT_EQ(Get(), DefaultFile + "market 4\r\n");
   SettingsRecord stored;
@@ -190,7 +190,7 @@ TEST_F(SettingsFileTest, MarketMethodIsAnEighthLine) {
   EXPECT_FALSE(read.Failure) << *read.Failure;
   EXPECT_EQ(read.FieldsRead, 7);
   EXPECT_TRUE(stored.MarketMethod);
-  EXPECT_EQ(stored.DayBasis, 4);
+  EXPECT_EQ(stored.DayBasis, DayBasis::EuropeanThirty360);
 }
 
 struct MethodLineCase {
@@ -222,7 +222,7 @@ TEST_P(MethodLineTest, ReadsTheMethodOrTheEstimate) {
   }
   EXPECT_EQ(stored.MarketMethod, c.market);
   if (c.market) {
-    EXPECT_EQ(stored.DayBasis, c.basis);
+    EXPECT_EQ(Number(stored.DayBasis), c.basis);
   }
 }
 

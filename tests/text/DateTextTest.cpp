@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RejectedCase {
   const char* name;
   std::string text;
+  std::string shown{};  // as the message names it, when not as written: control characters escaped
 };
 void PrintTo(const RejectedCase& row, std::ostream* out) { *out << row.name; }
 
@@ -64,7 +65,8 @@ TEST_P(ParseDateRejects, FailsWithTheTextInTheMessage) {
     ParseDate(c.text, 2025);
     FAIL() << "accepted '" << c.text << "'";
   } catch (const ConvertError& error) {
-    EXPECT_EQ(std::string(error.what()), "'" + c.text + "' is not a valid date");
+    EXPECT_EQ(std::string(error.what()),
+              "'" + (c.shown.empty() ? c.text : c.shown) + "' is not a valid date");
   }
 }
 
@@ -78,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectedCase{"year_zero", "1/1/0000"}, RejectedCase{"five_digit_year", "1/1/10000"},
                     RejectedCase{"trailing_separator_needs_year", "8/1/"},
                     RejectedCase{"letters_after", "8/1/2015x"}, RejectedCase{"only_month", "8"},
-                    RejectedCase{"tab_is_not_a_blank", "\t8/1/2015"},
+                    RejectedCase{"tab_is_not_a_blank", "\t8/1/2015", "\\t8/1/2015"},
                     RejectedCase{"month_that_wraps_a_byte", "257/1/2020"},
-                    RejectedCase{"control_character", "8/1\x01/15"}),
+                    RejectedCase{"control_character", "8/1\x01/15", "8/1\\x01/15"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct QuotedCase {

@@ -562,7 +562,7 @@ class MainWindowTest : public QObject {
                       .arg(difference == 0 ? 0.0 : difference, 0, 'f', 2);
     }
     QCOMPARE(HoverTexts().replaceInStrings(",", ""), expected);
-    QCOMPARE(MethodCaption(), "Market, " + QString::fromLatin1(parvion::DayBasisNames[basis]));
+    QCOMPARE(MethodCaption(), "Market, " + QString::fromLatin1(parvion::DayBases[basis].Caption));
   }
 
   // What the market's method cannot price turns the box at fault red, says why in its tooltip and to a

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "DateInput.h"
 #include "DateText.h"
 #include "DaySerial.h"
 

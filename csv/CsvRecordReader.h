@@ -2,21 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace parvion {
 
+// A record's fields stay as they were read until the next record is read.
 struct CsvRecord {
-  std::vector<std::string> Fields;  // the first Count hold this record; the rest is kept for reuse
+  std::vector<std::string_view> Fields;  // the first Count hold this record; the rest is kept for reuse
   std::size_t Count = 0;
   std::int64_t Line = 0;  // where the record begins
   bool EndsInCarriageReturn = false;
   // A fault of quoting: then the fields are the record's first line cut at every comma, as
   // written, and the lines after it are read as records of their own.
-  std::string QuoteFault;
+  std::optional<std::string> QuoteFault;
   std::size_t QuoteField = 0;  // the field whose quote is at fault
 };
 
@@ -34,12 +38,24 @@ class CsvRecordReader {
   bool Next(CsvRecord& record);
   // The width every record should have: a record spanning lines with another is a fault of quoting.
   void ExpectWidth(std::size_t fields) { width_ = fields; }
-  // Why the input could not be read to its end, or empty.
-  const std::string& ReadFailure() const { return readFailure_; }
+  // Why the input could not be read to its end.
+  const std::optional<std::string>& ReadFailure() const { return readFailure_; }
 
  private:
   enum class Scan { Record, Blank, NeedMore };
+  // Where the scan of a record is: the next field's start, its line, and the first quoted field
+  // that spans lines.
+  struct Cursor {
+    std::size_t At;
+    std::int64_t Line;
+    std::int64_t SpanningQuoteLine = 0;
+    std::size_t SpanningField = 0;
+  };
   Scan ScanRecord(CsvRecord& record);
+  // A quoted field from its opening quote: nothing once it is read, or how the record's scan ends.
+  std::optional<Scan> ScanQuoted(CsvRecord& record, std::size_t field, Cursor& cursor);
+  // A text of its own for a quoted field with a doubled quote, its start as given.
+  std::string& Unescaped(std::string_view start);
   Scan KeepFirstLine(CsvRecord& record, std::string fault, std::size_t field);
   std::size_t EndOfLine(std::size_t at) const;
   std::size_t PastLineEnd(std::size_t at, CsvRecord* record);
@@ -53,7 +69,10 @@ class CsvRecordReader {
   bool skipLineFeed_ = false;  // the last record ended in CR at the end of what was read
   std::int64_t line_ = 1;      // the line at start_
   std::size_t width_ = 0;
-  std::string readFailure_;
+  std::optional<std::string> readFailure_;
+  // The texts of the current record's quoted fields with doubled quotes; a deque keeps each in place.
+  std::deque<std::string> unescaped_;
+  std::size_t unescapedUsed_ = 0;
 };
 
 }  // namespace parvion

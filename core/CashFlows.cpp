@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+#include "CashFlows.h"
+
+#include <cmath>
+#include <string>
+
+#include "CouponSchedule.h"
+#include "DateText.h"
+#include "DayCount.h"
+#include "NumberText.h"
+
+namespace parvion {
+
+namespace {
+
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+// The coupon per 100 of par, paid each period.
+long double CouponPer100(const BondTerms& bond) {
+  return bond.Frequency == 0 ? 0 : bond.CouponRate / static_cast<long double>(bond.Frequency);
+}
+
+PaymentPlan RegularPlan(const CouponDays& days, long double coupon, long double redemption) {
+  return PaymentPlan{.Payments = days.CouponsLeft,
+                     .FirstTime = days.DSC / days.E,
+                     .FirstCoupon = coupon,
+                     .Coupon = coupon,
+                     .LastCoupon = coupon,
+                     .LastGap = 1,
+                     .Redemption = redemption,
+                     .Accrued = coupon * days.A / days.E};
+}
+
+std::optional<Refusal> RedemptionFault(long double redemption) {
+  if (!(redemption > 0)) {
+    return Refusal{Input::Redemption,
+                   "a redemption of " + FormatDisplay(redemption) + " repays nothing: it must be above 0"};
+  }
+  if (!std::isfinite(redemption)) return Refusal{Input::Redemption, "the redemption is too large to price"};
+  return std::nullopt;
+}
+
+// The plan of a bond with an odd first or last period, or both, whose dates OddDatesFault passed.
+// Regular coupon dates run back from the last coupon date, or from maturity when there is no odd
+// last period; the first coupon date must be one of them.
+Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon) {
+  const BondTerms& terms = bond.Terms;
+  const int periodsPerYear = PeriodsPerYear(terms);
+  const double anchorSerial = terms.LastCoupon.value_or(terms.MaturityDate);
+  const year_month_day maturity = DateOf(terms.MaturityDate);
+  const year_month_day valued = DateOf(bond.ValuationDate);
+  const CouponCalendar calendar = CouponCalendar::From(DateOf(anchorSerial), periodsPerYear);
+  int firstIndex = 0;  // the first coupon date is calendar.Back(firstIndex)
+  if (terms.FirstCoupon) {
+    const year_month_day first = DateOf(*terms.FirstCoupon);
+    const int monthsBefore =
+        (Year(calendar.Anchor) - Year(first)) * 12 + Month(calendar.Anchor) - Month(first);
+    firstIndex = monthsBefore / calendar.MonthsApart;
+    if (monthsBefore % calendar.MonthsApart != 0 || calendar.Back(firstIndex) != first) {
+      return Refusal{Input::FirstCoupon, "the first coupon date " + FormatFullDate(*terms.FirstCoupon) +
+                                             " is not a whole number of coupon periods before the " +
+                                             (terms.LastCoupon ? "last coupon date " : "maturity date ") +
+                                             FormatFullDate(anchorSerial)};
+    }
+  }
+
+  OddPeriod last{.Length = 1};
+  if (terms.LastCoupon) last = MeasureLastPeriod(calendar, maturity, valued, bond.Basis, periodsPerYear);
+  if (terms.LastCoupon && bond.ValuationDate >= *terms.LastCoupon) {
+    return PaymentPlan{.Payments = 1,
+                       .FirstTime = last.ToNext,
+                       .FirstCoupon = coupon * last.Length,
+                       .Coupon = coupon,
+                       .LastCoupon = coupon,
+                       .LastGap = 1,
+                       .Redemption = terms.Redemption,
+                       .Accrued = coupon * last.Accrued};
+  }
+  const int lastPayments = terms.LastCoupon ? 1 : 0;
+  if (terms.FirstCoupon && bond.ValuationDate < *terms.FirstCoupon) {
+    const OddPeriod odd = MeasureFirstPeriod(calendar, firstIndex, DateOf(*terms.IssueDate), valued,
+                                             bond.Basis, periodsPerYear);
+    return PaymentPlan{.Payments = 1 + firstIndex + lastPayments,
+                       .FirstTime = static_cast<long double>(odd.WholeAfter) + odd.ToNext,
+                       .FirstCoupon = coupon * odd.Length,
+                       .Coupon = coupon,
+                       .LastCoupon = coupon * last.Length,
+                       .LastGap = last.Length,
+                       .Redemption = terms.Redemption,
+                       .Accrued = coupon * odd.Accrued};
+  }
+  // Regular periods from the valuation date to the last regular coupon date.
+  MarketBond regular = bond;
+  regular.Terms.MaturityDate = anchorSerial;
+  const Result<CouponDays> days = FindCouponDays(regular);
+  if (!days.Value) return days.Refused;
+  PaymentPlan plan = RegularPlan(*days.Value, coupon, terms.Redemption);
+  plan.Payments += lastPayments;
+  plan.LastCoupon = coupon * last.Length;
+  plan.LastGap = last.Length;
+  return plan;
+}
+
+}  // namespace
+
+long double LastTime(const PaymentPlan& plan) {
+  return plan.Payments == 1 ? plan.FirstTime
+                            : plan.FirstTime + static_cast<long double>(plan.Payments - 2) + plan.LastGap;
+}
+
+Result<PaymentPlan> PlanPayments(const MarketBond& bond) {
+  const Result<CouponDays> found = FindCouponDays(bond);
+  if (!found.Value) return found.Refused;
+  if (auto fault = RedemptionFault(bond.Terms.Redemption)) return *std::move(fault);
+  const long double coupon = CouponPer100(bond.Terms);
+  if (!bond.Terms.FirstCoupon && !bond.Terms.IssueDate && !bond.Terms.LastCoupon) {
+    return RegularPlan(*found.Value, coupon, bond.Terms.Redemption);
+  }
+  if (auto fault = OddDatesFault(bond)) return *std::move(fault);
+  return PlanOddPayments(bond, coupon);
+}
+
+CashFlowSums SumCashFlows(const PaymentPlan& plan, long double logGrowth) {
+  const long double perPeriod = std::exp(-logGrowth);
+  long double discount = std::exp(-plan.FirstTime * logGrowth);
+  CashFlowSums sums;
+  for (int k = 0; k < plan.Payments; ++k) {
+    const bool last = k + 1 == plan.Payments;
+    const long double coupon = k == 0 ? plan.FirstCoupon : last ? plan.LastCoupon : plan.Coupon;
+    const long double flow = last ? coupon + plan.Redemption : coupon;
+    long double time = plan.FirstTime + static_cast<long double>(k);
+    if (last && k > 0) {
+      time = LastTime(plan);
+      discount = std::exp(-time * logGrowth);
+    }
+    // A zero coupon adds nothing, even where an extreme rate makes the discount infinite.
+    if (flow != 0) {
+      const long double value = flow * discount;
+      sums.Value += value;
+      sums.ByTime += time * value;
+      sums.ByTimeSquared += time * (time + 1) * value;
+    }
+    discount *= perPeriod;
+  }
+  return sums;
+}
+
+std::vector<CashFlow> DatedCashFlows(const MarketBond& bond, const PaymentPlan& plan,
+                                     long double yieldPercent) {
+  const BondTerms& terms = bond.Terms;
+  const int periodsPerYear = PeriodsPerYear(terms);
+  const long double ratePerPeriod = yieldPercent / 100 / static_cast<long double>(periodsPerYear);
+  const long double logGrowth = std::log1p(ratePerPeriod);
+  const long double scale = terms.ParValue / 100;
+  // The payments but an odd last one fall on the coupon dates before the anchor.
+  const CouponCalendar calendar =
+      CouponCalendar::From(DateOf(terms.LastCoupon.value_or(terms.MaturityDate)), periodsPerYear);
+  const int onCalendar = plan.Payments - (terms.LastCoupon ? 1 : 0);
+  std::vector<CashFlow> flows;
+  flows.reserve(static_cast<std::size_t>(plan.Payments));
+  for (int k = 0; k < plan.Payments; ++k) {
+    const bool last = k + 1 == plan.Payments;
+    const long double coupon = k == 0 ? plan.FirstCoupon : last ? plan.LastCoupon : plan.Coupon;
+    if (coupon == 0 && !last) continue;
+    const long double time = last ? LastTime(plan) : plan.FirstTime + static_cast<long double>(k);
+    // With one payment left the spreadsheet's simple interest applies.
+    const long double discount =
+        plan.Payments == 1 ? 1 / (1 + time * ratePerPeriod) : std::exp(-time * logGrowth);
+    CashFlow flow{
+        .Date = k < onCalendar ? SerialOf(sys_days{calendar.Back(onCalendar - 1 - k)}) : terms.MaturityDate,
+        .Coupon = coupon * scale,
+        .Redemption = last ? plan.Redemption * scale : 0,
+        .Periods = time,
+        .Discount = discount,
+        .PresentValue = 0};
+    flow.PresentValue = (flow.Coupon + flow.Redemption) * discount;
+    flows.push_back(flow);
+  }
+  return flows;
+}
+
+}  // namespace parvion

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+#include "CsvRecordReader.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "MessageText.h"
+
+namespace parvion {
+
+namespace {
+
+constexpr std::size_t ChunkSize = 1 << 16;
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// "; lines 4 to 9 are read as rows of their own", naming the lines after the record's first
+// that its quote would have taken in.
+std::string LinesReadAgain(std::int64_t first, std::int64_t last) {
+  if (last <= first) return {};
+  if (last == first + 1) return "; line " + std::to_string(last) + " is read as a row of its own";
+  return "; lines " + std::to_string(first + 1) + " to " + std::to_string(last) +
+         " are read as rows of their own";
+}
+
+}  // namespace
+
+CsvRecordReader::CsvRecordReader(std::istream& in, std::function<void()> beforeWaiting)
+    : in_(in), beforeWaiting_(std::move(beforeWaiting)) {}
+
+bool CsvRecordReader::Next(CsvRecord& record) {
+  for (;;) {
+    if (skipLineFeed_ && start_ < buffer_.size()) {
+      if (buffer_[start_] == '\n') ++start_;
+      skipLineFeed_ = false;
+    }
+    const Scan scan = start_ == buffer_.size() ? Scan::NeedMore : ScanRecord(record);
+    if (scan == Scan::Record) return true;
+    if (scan == Scan::NeedMore) {
+      if (ended_) return false;
+      ReadMore();
+      if (readFailure_) return false;
+    }
+  }
+}
+
+void CsvRecordReader::ReadMore() {
+  if (beforeWaiting_) beforeWaiting_();
+  buffer_.erase(0, start_);
+  start_ = 0;
+  const std::size_t held = buffer_.size();
+  // A record longer than a chunk doubles the read, so that scanning it again stays linear.
+  const std::size_t wanted = std::max(ChunkSize, held);
+  buffer_.resize(held + wanted);
+  std::streamsize got = 0;
+  try {
+    got = in_.rdbuf()->sgetn(buffer_.data() + held, static_cast<std::streamsize>(wanted));
+  } catch (const std::system_error& e) {
+    // A file's buffer and the standard input's both throw the system's error.
+    readFailure_ = e.code().message();
+  }
+  got = std::max<std::streamsize>(got, 0);
+  buffer_.resize(held + static_cast<std::size_t>(got));
+  if (got == 0) ended_ = true;
+}
+
+CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
+  const char* data = buffer_.data();
+  const std::size_t size = buffer_.size();
+  record.Count = 0;
+  record.Line = line_;
+  record.QuoteFault.reset();
+  unescapedUsed_ = 0;
+  if (IsLineEnd(data[start_])) {
+    start_ = PastLineEnd(start_, nullptr);
+    ++line_;
+    return Scan::Blank;
+  }
+
+  Cursor cursor{start_, line_};
+  for (;;) {
+    if (record.Count == record.Fields.size()) record.Fields.emplace_back();
+    const std::size_t field = record.Count++;
+    if (cursor.At == size || data[cursor.At] != '"') {
+      std::size_t next = cursor.At;
+      while (next < size && data[next] != ',' && !IsLineEnd(data[next])) ++next;
+      if (next == size && !ended_) return Scan::NeedMore;
+      record.Fields[field] = std::string_view(data + cursor.At, next - cursor.At);
+      cursor.At = next;
+    } else if (const std::optional<Scan> ended = ScanQuoted(record, field, cursor)) {
+      return *ended;
+    }
+    if (cursor.At < size && data[cursor.At] == ',') {
+      ++cursor.At;
+      continue;
+    }
+    break;
+  }
+  if (cursor.SpanningQuoteLine != 0 && width_ != 0 && record.Count != width_) {
+    return KeepFirstLine(record,
+                         "the quote opened on line " + std::to_string(cursor.SpanningQuoteLine) +
+                             " closes on line " + std::to_string(cursor.Line) + " in a row of " +
+                             std::to_string(record.Count) + " fields where the header has " +
+                             std::to_string(width_) + LinesReadAgain(record.Line, cursor.Line),
+                         cursor.SpanningField);
+  }
+  record.EndsInCarriageReturn = false;
+  start_ = PastLineEnd(cursor.At, &record);
+  line_ = cursor.Line + 1;
+  return Scan::Record;
+}
+
+std::optional<CsvRecordReader::Scan> CsvRecordReader::ScanQuoted(CsvRecord& record, std::size_t field,
+                                                                 Cursor& cursor) {
+  const char* data = buffer_.data();
+  const std::size_t size = buffer_.size();
+  const std::size_t fieldStart = cursor.At;
+  const std::size_t contentStart = fieldStart + 1;
+  const std::int64_t opened = cursor.Line;
+  // The field as the buffer holds it, until a doubled quote makes it a text of its own.
+  std::string* unescaped = nullptr;
+  std::size_t at = contentStart;
+  for (;;) {
+    std::size_t next = at;
+    while (next < size && data[next] != '"' && !IsLineEnd(data[next])) ++next;
+    if (unescaped) unescaped->append(data + at, next - at);
+    if (next == size) {
+      if (!ended_) return Scan::NeedMore;
+      const std::int64_t last = IsLineEnd(data[size - 1]) ? cursor.Line - 1 : cursor.Line;
+      return KeepFirstLine(record,
+                           "the quote opened on line " + std::to_string(opened) + " is never closed" +
+                               LinesReadAgain(record.Line, last),
+                           field);
+    }
+    if (data[next] == '"') {
+      if (next + 1 == size && !ended_) return Scan::NeedMore;
+      if (next + 1 < size && data[next + 1] == '"') {
+        if (!unescaped) unescaped = &Unescaped(std::string_view(data + contentStart, next - contentStart));
+        *unescaped += '"';
+        at = next + 2;
+        continue;
+      }
+      record.Fields[field] = unescaped ? std::string_view(*unescaped)
+                                       : std::string_view(data + contentStart, next - contentStart);
+      at = next + 1;
+      break;
+    }
+    // A line end inside the quotes is part of the field.
+    if (data[next] == '\r' && next + 1 == size && !ended_) return Scan::NeedMore;
+    const std::size_t after =
+        data[next] == '\r' && next + 1 < size && data[next + 1] == '\n' ? next + 2 : next + 1;
+    if (unescaped) unescaped->append(data + next, after - next);
+    at = after;
+    ++cursor.Line;
+    if (cursor.SpanningQuoteLine == 0) {
+      cursor.SpanningQuoteLine = opened;
+      cursor.SpanningField = field;
+    }
+  }
+  cursor.At = at;
+  if (at == size || data[at] == ',' || IsLineEnd(data[at])) return std::nullopt;
+  if (cursor.Line == record.Line) {
+    std::size_t end = at;
+    while (end < size && data[end] != ',' && !IsLineEnd(data[end])) ++end;
+    if (end == size && !ended_) return Scan::NeedMore;
+    return KeepFirstLine(
+        record,
+        "text after the closing quote in " + Quoted(std::string_view(data + fieldStart, end - fieldStart)),
+        field);
+  }
+  return KeepFirstLine(record,
+                       "the quote opened on line " + std::to_string(opened) + " closes on line " +
+                           std::to_string(cursor.Line) + " with text after it" +
+                           LinesReadAgain(record.Line, cursor.Line),
+                       field);
+}
+
+std::string& CsvRecordReader::Unescaped(std::string_view start) {
+  if (unescapedUsed_ == unescaped_.size()) unescaped_.emplace_back();
+  std::string& text = unescaped_[unescapedUsed_++];
+  text.assign(start);
+  return text;
+}
+
+CsvRecordReader::Scan CsvRecordReader::KeepFirstLine(CsvRecord& record, std::string fault,
+                                                     std::size_t field) {
+  const std::size_t end = EndOfLine(start_);
+  if (end == buffer_.size() && !ended_) return Scan::NeedMore;
+  record.Count = 0;
+  for (std::size_t at = start_;;) {
+    const std::size_t comma = std::min(buffer_.find(',', at), end);
+    if (record.Count == record.Fields.size()) record.Fields.emplace_back();
+    record.Fields[record.Count++] = std::string_view(buffer_).substr(at, comma - at);
+    if (comma == end) break;
+    at = comma + 1;
+  }
+  record.QuoteFault = std::move(fault);
+  record.QuoteField = field;
+  record.EndsInCarriageReturn = false;
+  start_ = PastLineEnd(end, &record);
+  line_ = record.Line + 1;
+  return Scan::Record;
+}
+
+std::size_t CsvRecordReader::EndOfLine(std::size_t at) const {
+  while (at < buffer_.size() && !IsLineEnd(buffer_[at])) ++at;
+  return at;
+}
+
+// Past the line end at `at` (CR LF, LF or CR); a CR that ends what was read may have its LF
+// still to come.
+std::size_t CsvRecordReader::PastLineEnd(std::size_t at, CsvRecord* record) {
+  if (at == buffer_.size()) return at;
+  if (buffer_[at] == '\n') return at + 1;
+  if (record) record->EndsInCarriageReturn = true;
+  if (at + 1 == buffer_.size()) {
+    skipLineFeed_ = !ended_;
+    return at + 1;
+  }
+  return buffer_[at + 1] == '\n' ? at + 2 : at + 1;
+}
+
+}  // namespace parvion
