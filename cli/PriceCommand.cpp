@@ -239,7 +239,8 @@ int RunPriceCommand(int argc, const char* const* argv, std::istream& in, std::os
       out << app.version() << '\n';
       return Answered(out, err);
     } catch (const CLI::ParseError& e) {
-      // Not met with these options, which leave every judgement to the program; kept for safety.
+      // The library refuses nothing these options allow; should a later version, its refusal is
+      // still a usage error, never an abort.
       throw UsageError("the options cannot be read: " + std::string(e.what()));
     }
     return Run(options.Read(), in, out, err, clock);

@@ -27,6 +27,7 @@
 #include "MarketBonds.h"
 #include "MarketPricing.h"
 #include "MarketRisk.h"
+#include "Pricing.h"
 
 namespace parvion {
 
@@ -268,6 +269,22 @@ class QuantLibBond {
     figures.Modified = BondFunctions::duration(bond_, compounded, QuantLib::Duration::Modified, settle_);
     figures.Convexity = BondFunctions::convexity(bond_, compounded, settle_);
     return figures;
+  }
+
+  // The payments after the valuation date that pay something, as date serials and amounts per 100
+  // of par, a coupon and the redemption on one date added together.
+  std::vector<std::pair<double, double>> Payments() const {
+    std::vector<std::pair<double, double>> payments;
+    for (const auto& flow : bond_.cashflows()) {
+      if (flow->date() <= settle_ || flow->amount() == 0) continue;
+      const auto date = static_cast<double>(flow->date().serialNumber());
+      if (!payments.empty() && payments.back().first == date) {
+        payments.back().second += flow->amount();
+      } else {
+        payments.emplace_back(date, flow->amount());
+      }
+    }
+    return payments;
   }
 
  private:
@@ -543,6 +560,83 @@ TEST(OddPeriods, AgreeWithQuantLib) {
   for (int parting = 0; parting < PartingCount; ++parting) {
     EXPECT_EQ(compared[parting], expectedCompared[parting]) << "parting " << parting;
     EXPECT_EQ(differing[parting], expectedDiffering[parting]) << "parting " << parting;
+  }
+}
+
+// ---- The dated payments ---------------------------------------------------------------------
+
+// The market's method through the one entry, with its cash flows.
+Pricing PricedWithCashFlows(const MarketBond& bond, long double yield) {
+  const Result<Pricing> priced =
+      PriceBond(PricingRequest{.Bond = bond.Terms,
+                               .Given = {.Kind = QuoteKind::MarketRate, .Value = yield},
+                               .Choice = {.Method = PricingMethod::Market, .Basis = bond.Basis},
+                               .ValuationDate = bond.ValuationDate,
+                               .Wanted = {.CashFlows = true}});
+  EXPECT_TRUE(priced.Value) << bond << ": " << priced.Refused.Reason;
+  return priced.Value.value_or(Pricing{});
+}
+
+long double PresentValue(const std::vector<CashFlow>& flows) {
+  long double sum = 0;
+  for (const CashFlow& flow : flows) sum += flow.PresentValue;
+  return sum;
+}
+
+// On every frequency, date by date and amount by amount QuantLib's payments of the same bond on
+// actual/actual; discounted at the yield, they add up to the dirty price.
+TEST(CashFlows, AreTheBondsPaymentsAndAddUpToTheDirtyPrice) {
+  for (const int frequency : {0, 1, 2, 3, 4, 6, 12}) {
+    for (const GridBond& grid : GridBonds()) {
+      // A zero-coupon bond pays its redemption alone.
+      for (const double coupon : {frequency == 0 ? 0.0 : 0.625, 12.0}) {
+        if (frequency == 0 && coupon != 0) continue;
+        const MarketBond bond = Bond(100, coupon, frequency, 1, D(grid.Maturity), D(grid.Valued));
+        const Pricing pricing = PricedWithCashFlows(bond, 4.68L);
+        const std::vector<std::pair<double, double>> peer =
+            QuantLibBond(grid.Valued, grid.Maturity, coupon, frequency, 1).Payments();
+        ASSERT_EQ(pricing.CashFlows.size(), peer.size()) << bond;
+        for (std::size_t i = 0; i < peer.size(); ++i) {
+          const CashFlow& flow = pricing.CashFlows[i];
+          EXPECT_EQ(flow.Date, peer[i].first) << bond << ", payment " << i;
+          EXPECT_NEAR(static_cast<double>(flow.Coupon + flow.Redemption), peer[i].second, 1e-12)
+              << bond << ", payment " << i;
+        }
+        EXPECT_NEAR(static_cast<double>(PresentValue(pricing.CashFlows)),
+                    static_cast<double>(pricing.Prices.DirtyPrice), 1e-12)
+            << bond;
+      }
+    }
+  }
+}
+
+// With odd first and last periods and a redemption off par, on every basis: the payments fall in
+// date order after the valuation date, the first on the first coupon date while it is to come, the
+// last at maturity with the redemption, each worth its amount at its discount; they add up to the
+// dirty price.
+TEST(CashFlows, OfOddPeriodsAddUpToTheDirtyPrice) {
+  for (const auto& grid : OddGridBonds()) {
+    const BondTerms& terms = grid.Bond.Terms;
+    const Pricing pricing = PricedWithCashFlows(grid.Bond, grid.Yield);
+    const std::vector<CashFlow>& flows = pricing.CashFlows;
+    ASSERT_FALSE(flows.empty()) << grid.Bond;
+    if (terms.FirstCoupon && grid.Bond.ValuationDate < *terms.FirstCoupon) {
+      EXPECT_EQ(flows.front().Date, *terms.FirstCoupon) << grid.Bond;
+    }
+    EXPECT_EQ(flows.back().Date, terms.MaturityDate) << grid.Bond;
+    EXPECT_EQ(flows.back().Redemption, terms.Redemption * terms.ParValue / 100) << grid.Bond;
+    double after = grid.Bond.ValuationDate;
+    long double periods = -1;
+    for (const CashFlow& flow : flows) {
+      EXPECT_GT(flow.Date, after) << grid.Bond;
+      EXPECT_GT(flow.Periods, periods) << grid.Bond;
+      EXPECT_EQ(flow.PresentValue, (flow.Coupon + flow.Redemption) * flow.Discount) << grid.Bond;
+      after = flow.Date;
+      periods = flow.Periods;
+    }
+    EXPECT_NEAR(static_cast<double>(PresentValue(flows)), static_cast<double>(pricing.Prices.DirtyPrice),
+                1e-11)
+        << grid.Bond << ", yield " << static_cast<double>(grid.Yield);
   }
 }
 

@@ -152,6 +152,7 @@ TEST(FormatDate, OutOfCalendarSerialsAreClamped) {
   EXPECT_EQ(FormatFullDate(1e300), "5/10/11893");
   EXPECT_EQ(FormatDate(1e300), "5/10/93");
   EXPECT_EQ(FormatDate(std::numeric_limits<double>::quiet_NaN()), "12/30/99");
+  EXPECT_EQ(FormatFullDate(-0.5), "12/29/1899");  // a fraction of a day counts towards the past
 }
 
 TEST(FormatDate, EveryDayOfTheWindowReadsBack) {

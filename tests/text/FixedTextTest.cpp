@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "FixedText.h"
 
@@ -79,6 +80,14 @@ TEST(FormatFixed, PrintsBeyondTheDoubleRange) {
   EXPECT_EQ(text.substr(0, 4), "9999");
   EXPECT_EQ(text.substr(text.size() - 3), ".00");
   EXPECT_EQ(FormatFixed(std::numeric_limits<long double>::max(), 0).size(), 4933U);
+}
+
+// The whole part in groups of three, as a result box's hover text shows a figure.
+TEST(GroupThousands, GroupsTheWholePartOnly) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"1027.36", "1,027.36"}, {"-1234567.50", "-1,234,567.50"}, {"999.99", "999.99"},
+      {"1000", "1,000"},       {"0.12345", "0.12345"},           {"", ""}};
+  for (const auto& [figure, grouped] : rows) EXPECT_EQ(GroupThousands(figure), grouped) << figure;
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "DaySerial.h"
+#include "Pricing.h"
+
+namespace parvion {
+namespace {
+
+// The worked bond: 1000 par, 5.25% paid twice a year, maturing 1 August 2030, valued on 1 January
+// 2025 at a market rate of 4.68%.
+PricingRequest WorkedBond(PricingMethod method) {
+  return PricingRequest{
+      .Bond = {.ParValue = 1000, .CouponRate = 5.25L, .Frequency = 2, .MaturityDate = Serial(2030, 8, 1)},
+      .Given = {.Kind = QuoteKind::MarketRate, .Value = 4.68L},
+      .Choice = {.Method = method, .Basis = DayBasis::ActualActual},
+      .ValuationDate = Serial(2025, 1, 1)};
+}
+
+struct RefusalRow {
+  const char* Name;
+  PricingMethod Method;
+  std::function<void(PricingRequest&)> Change;
+  Input Failed;
+  std::string Reason;
+  bool NoRateGives;
+};
+void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.Name; }
+
+class RefusalTest : public testing::TestWithParam<RefusalRow> {};
+
+// Each refusal in the words the window's red box and the tool both show, naming the input.
+TEST_P(RefusalTest, NamesTheInputAndTheReason) {
+  const RefusalRow& row = GetParam();
+  PricingRequest request = WorkedBond(row.Method);
+  row.Change(request);
+  const Result<Pricing> priced = PriceBond(request);
+  ASSERT_FALSE(priced.Value);
+  EXPECT_EQ(priced.Refused.Failed, row.Failed);
+  EXPECT_EQ(priced.Refused.Reason, row.Reason);
+  EXPECT_EQ(priced.Refused.NoRateGives, row.NoRateGives);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusalTest,
+    testing::Values(
+        RefusalRow{"risk_by_the_estimate", PricingMethod::Estimate,
+                   [](PricingRequest& r) { r.Wanted.Risk = true; }, Input::Method,
+                   "the estimate gives no duration or convexity", false},
+        RefusalRow{"cash_flows_by_the_estimate", PricingMethod::Estimate,
+                   [](PricingRequest& r) { r.Wanted.CashFlows = true; }, Input::Method,
+                   "the estimate knows no coupon dates, so it gives no cash flows", false},
+        RefusalRow{
+            "odd_last_period_by_the_estimate", PricingMethod::Estimate,
+            [](PricingRequest& r) { r.Bond.LastCoupon = Serial(2030, 2, 1); }, Input::LastCoupon,
+            "the last coupon date 2/1/2030 sets an odd coupon period, which only the market's method prices",
+            false},
+        RefusalRow{
+            "redemption_by_the_estimate", PricingMethod::Estimate,
+            [](PricingRequest& r) { r.Bond.Redemption = 102.5L; }, Input::Redemption,
+            "a redemption of 102.5 is not par: the estimate repays 100, only the market's method repays "
+            "another amount",
+            false},
+        RefusalRow{
+            "price_above_the_estimate_at_0", PricingMethod::Estimate,
+            [](PricingRequest& r) {
+              r.Given = {QuoteKind::CleanPrice, 1300};
+            },
+            Input::Quote,
+            "no market rate from 0 to 100 gives 1300: the clean price runs from 63.4540663968343 at 100 "
+            "to 1288.75 at 0",
+            true},
+        RefusalRow{"coupon_at_frequency_0", PricingMethod::Market,
+                   [](PricingRequest& r) { r.Bond.Frequency = 0; }, Input::Frequency,
+                   "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12", false},
+        RefusalRow{"maturing_on_the_valuation_date", PricingMethod::Market,
+                   [](PricingRequest& r) { r.Bond.MaturityDate = r.ValuationDate; }, Input::Maturity,
+                   "the maturity date 1/1/2025 is not after the valuation date 1/1/2025", false},
+        RefusalRow{"rate_that_gives_no_price", PricingMethod::Market,
+                   [](PricingRequest& r) { r.Given.Value = -300; }, Input::Quote,
+                   "a market rate of -300 gives no price: the rate must be above -200", false},
+        RefusalRow{"dirty_price_below_0", PricingMethod::Market,
+                   [](PricingRequest& r) {
+                     r.Given = {QuoteKind::DirtyPrice, -1};
+                   },
+                   Input::Quote, "no market rate gives -1: the dirty price is above 0 at every rate", true}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
+// For a price given, the rate found is the one that gave it, and the price stands beside the
+// accrued interest priced at any rate: by the estimate (22.0637) and the market's method (21.83).
+TEST(PriceBond, GivesThePricesBesideAPriceGiven) {
+  for (const PricingMethod method : {PricingMethod::Estimate, PricingMethod::Market}) {
+    const BondResults atTheRate = PriceBond(WorkedBond(method)).Value.value().Prices;
+    for (const QuoteKind kind : {QuoteKind::CleanPrice, QuoteKind::DirtyPrice}) {
+      PricingRequest request = WorkedBond(method);
+      request.Given = {kind, kind == QuoteKind::CleanPrice ? atTheRate.CleanPrice : atTheRate.DirtyPrice};
+      const Pricing solved = PriceBond(request).Value.value();
+      EXPECT_NEAR(static_cast<double>(solved.MarketRate), 4.68, 1e-9);
+      EXPECT_EQ(solved.Prices.AccruedInterest, atTheRate.AccruedInterest);
+      EXPECT_EQ(kind == QuoteKind::CleanPrice ? solved.Prices.CleanPrice : solved.Prices.DirtyPrice,
+                request.Given.Value);
+      EXPECT_NEAR(static_cast<double>(solved.Prices.DirtyPrice - solved.Prices.CleanPrice),
+                  static_cast<double>(atTheRate.AccruedInterest), 1e-12);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace parvion
