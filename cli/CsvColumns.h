@@ -43,7 +43,7 @@ inline constexpr std::string_view ErrorColumn = "error";
 struct CsvLayout {
   QuoteKind Given = QuoteKind::MarketRate;
   std::array<std::optional<std::size_t>, InputCount> Inputs{};  // where each input is
-  std::vector<Figure> Written;                                  // the results written, then the error column
+  std::vector<Figure> Written;     // the figures written; the error column follows
   CsvHeader::Placement Placement;  // where each goes: Written's index, Written.size() the error
   std::optional<std::size_t> Id;   // the column that names a row
 };

@@ -17,7 +17,15 @@
 namespace parvion {
 
 // The figures the tool prints, a line each for one bond and a column each in a CSV file.
-enum class Figure { Clean, Accrued, Dirty, Market, Duration, Modified, Convexity };
+enum class Figure {
+  Clean,
+  Accrued,
+  Dirty,
+  Market,
+  Duration,
+  Modified,
+  Convexity  // the last: the table below counts to it
+};
 
 struct FigureRow {
   Figure Shown;
@@ -37,9 +45,9 @@ static_assert(
       }
       return std::size(Figures) == static_cast<std::size_t>(Figure::Convexity) + 1;
     }(),
-    "Results lists every figure once, in the order of the enum");
+    "Figures lists every figure once, in the order of the enum");
 
-constexpr const FigureRow& RowOf(Figure result) { return Figures[static_cast<std::size_t>(result)]; }
+constexpr const FigureRow& RowOf(Figure figure) { return Figures[static_cast<std::size_t>(figure)]; }
 
 // The figures of a bond priced from a quote of this kind, in the order they are printed: the prices
 // for a rate, the rate for a price, then the risk figures when they are wanted.
@@ -48,7 +56,7 @@ std::vector<Figure> FiguresFor(QuoteKind quote, const WantedFigures& wanted);
 // Decimals: those asked for, or the figure's own.
 struct Digits {
   std::optional<int> Asked;
-  int Of(Figure result) const { return Asked.value_or(RowOf(result).IsPrice ? 2 : 6); }
+  int Of(Figure figure) const { return Asked.value_or(RowOf(figure).IsPrice ? 2 : 6); }
 };
 
 inline long double FigureOf(Figure figure, const Pricing& pricing) {

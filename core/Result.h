@@ -22,7 +22,7 @@ enum class Input {
   Issue,
   FirstCoupon,
   LastCoupon,
-  Redemption
+  Redemption  // the last: InputCount counts to it
 };
 inline constexpr std::size_t InputCount = static_cast<std::size_t>(Input::Redemption) + 1;
 constexpr std::size_t IndexOf(Input input) { return static_cast<std::size_t>(input); }

@@ -160,14 +160,20 @@ std::optional<CsvRecordReader::Scan> CsvRecordReader::ScanQuoted(CsvRecord& reco
   }
   cursor.At = at;
   if (at == size || data[at] == ',' || IsLineEnd(data[at])) return std::nullopt;
+  return TextAfterQuote(record, field, cursor, fieldStart, opened);
+}
+
+CsvRecordReader::Scan CsvRecordReader::TextAfterQuote(CsvRecord& record, std::size_t field,
+                                                      const Cursor& cursor, std::size_t fieldStart,
+                                                      std::int64_t opened) {
   if (cursor.Line == record.Line) {
-    std::size_t end = at;
-    while (end < size && data[end] != ',' && !IsLineEnd(data[end])) ++end;
-    if (end == size && !ended_) return Scan::NeedMore;
-    return KeepFirstLine(
-        record,
-        "text after the closing quote in " + Quoted(std::string_view(data + fieldStart, end - fieldStart)),
-        field);
+    std::size_t end = cursor.At;
+    while (end < buffer_.size() && buffer_[end] != ',' && !IsLineEnd(buffer_[end])) ++end;
+    if (end == buffer_.size() && !ended_) return Scan::NeedMore;
+    return KeepFirstLine(record,
+                         "text after the closing quote in " +
+                             Quoted(std::string_view(buffer_).substr(fieldStart, end - fieldStart)),
+                         field);
   }
   return KeepFirstLine(record,
                        "the quote opened on line " + std::to_string(opened) + " closes on line " +

@@ -54,6 +54,9 @@ class CsvRecordReader {
   Scan ScanRecord(CsvRecord& record);
   // A quoted field from its opening quote: nothing once it is read, or how the record's scan ends.
   std::optional<Scan> ScanQuoted(CsvRecord& record, std::size_t field, Cursor& cursor);
+  // A quoted field followed by text before its comma: its record's first line, with the fault.
+  Scan TextAfterQuote(CsvRecord& record, std::size_t field, const Cursor& cursor, std::size_t fieldStart,
+                      std::int64_t opened);
   // A text of its own for a quoted field with a doubled quote, its start as given.
   std::string& Unescaped(std::string_view start);
   Scan KeepFirstLine(CsvRecord& record, std::string fault, std::size_t field);
