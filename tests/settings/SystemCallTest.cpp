@@ -628,7 +628,7 @@ std::string ValuesOf(const SettingsRecord& r) {
   return std::to_string(r.WindowTop) + " " + std::to_string(r.WindowLeft) + " " + FormatFileReal(r.ParValue) +
          " " + FormatFileReal(r.CouponRate) + " " + std::to_string(r.PaymentFrequency) + " " +
          r.MaturityText + " " + FormatFileReal(r.MarketRate) +
-         (r.MarketMethod ? " market " + std::to_string(r.DayBasis) : "");
+         (r.MarketMethod ? " market " + std::to_string(Number(r.DayBasis)) : "");
 }
 
 TEST_P(SettingsKillTest, LeavesTheOldValuesOrTheNew) {
@@ -665,8 +665,8 @@ TEST_P(SettingsKillTest, LeavesTheOldValuesOrTheNew) {
 }
 
 // 169 bytes with a method line and a long maturity text, against the defaults' 93.
-const SettingsRecord LongerSettings{20,   30,   2000, 6, 4, "3/15/2040, the day the last coupon is paid",
-                                    5.1L, true, 3};
+const SettingsRecord LongerSettings{
+    20, 30, 2000, 6, 4, "3/15/2040, the day the last coupon is paid", 5.1L, true, DayBasis::Actual365};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsKillTest,
