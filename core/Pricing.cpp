@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Pricing.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,20 +31,19 @@ BondResults AroundThePrice(const Quote& given, long double accrued) {
                                                            .DirtyPrice = given.Value};
 }
 
-// What only the market's method can price, refused under the estimate: asked only when some of it is.
+Refusal OddPeriodRefused(Input input, const char* named, double date) {
+  return Refusal{input, named + FormatFullDate(date) +
+                            " sets an odd coupon period, which only the market's method prices"};
+}
+
+// What only the market's method can price, refused under the estimate.
 std::optional<Refusal> MarketOnly(const PricingRequest& request) {
   if (auto refused = EstimateRefuses(request.Wanted)) return refused;
   const BondTerms& bond = request.Bond;
-  const std::pair<const std::optional<double>*, std::pair<Input, const char*>> dates[] = {
-      {&bond.IssueDate, {Input::Issue, "the issue date "}},
-      {&bond.FirstCoupon, {Input::FirstCoupon, "the first coupon date "}},
-      {&bond.LastCoupon, {Input::LastCoupon, "the last coupon date "}}};
-  for (const auto& [date, named] : dates) {
-    if (*date) {
-      return Refusal{named.first, named.second + FormatFullDate(**date) +
-                                      " sets an odd coupon period, which only the market's method prices"};
-    }
-  }
+  if (bond.IssueDate) return OddPeriodRefused(Input::Issue, "the issue date ", *bond.IssueDate);
+  if (bond.FirstCoupon)
+    return OddPeriodRefused(Input::FirstCoupon, "the first coupon date ", *bond.FirstCoupon);
+  if (bond.LastCoupon) return OddPeriodRefused(Input::LastCoupon, "the last coupon date ", *bond.LastCoupon);
   if (bond.Redemption != 100) {
     return Refusal{Input::Redemption, "a redemption of " + FormatDisplay(bond.Redemption) +
                                           " is not par: the estimate repays 100, only the market's method "
@@ -53,10 +53,8 @@ std::optional<Refusal> MarketOnly(const PricingRequest& request) {
 }
 
 Result<Pricing> PriceByEstimate(const PricingRequest& request) {
+  if (auto refused = MarketOnly(request)) return *std::move(refused);
   const BondTerms& bond = request.Bond;
-  const bool marketOnly = request.Wanted.Risk || request.Wanted.CashFlows || bond.IssueDate ||
-                          bond.FirstCoupon || bond.LastCoupon || bond.Redemption != 100;
-  if (marketOnly) return *MarketOnly(request);
   BondInputs inputs{.ParValue = bond.ParValue,
                     .CouponRate = bond.CouponRate,
                     .PaymentFrequency = bond.Frequency,
