@@ -10,7 +10,8 @@ namespace parvion {
 
 namespace {
 
-long double PriceAt(BondInputs bond, PriceKind kind, long double rate) {
+// The bond is the solver's own copy: only its rate changes from one price to the next.
+long double PriceAt(BondInputs& bond, PriceKind kind, long double rate) {
   bond.MarketRate = rate;
   const BondResults results = Value(bond);
   return kind == PriceKind::Clean ? results.CleanPrice : results.DirtyPrice;
