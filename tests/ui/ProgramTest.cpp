@@ -305,7 +305,9 @@ class ProgramTest : public QObject {
     display_.RequestClose(window);
     CloseErrorBoxes(display_, process.processId(), errorsAtClose, answered);
     if (QTest::currentTestFailed()) return;
-    QVERIFY(process.waitForFinished(Patience));
+    // Closing the last box ends the program, which may be seen to end while the box is waited for;
+    // a process seen to end is no longer waited for.
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(Patience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 
