@@ -61,6 +61,9 @@ constexpr OptionSpec Options[] = {
      "Day-count basis of the market's method: ", Input::Basis},
     {"--risk", &OptionTexts::Risk, nullptr, MethodGroup,
      "Also the Macaulay and modified durations and the convexity (--method market)"},
+    {"--coupon-dates", &OptionTexts::CouponDates, nullptr, MethodGroup,
+     "Also the coupon dates around the valuation date, the coupons left and the period's days (--method "
+     "market)"},
     {"--csv", &OptionTexts::Csv, "FILE", BatchGroup,
      "Price (or solve) every row of a CSV file instead; - reads standard input"},
     {"--columns", &OptionTexts::Columns, "NAMES", BatchGroup,

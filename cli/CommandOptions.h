@@ -25,7 +25,8 @@ class UsageError : public std::runtime_error {
 // Every option as its text: the program's own readers decide what a number or a date is.
 struct OptionTexts {
   std::optional<std::string> Par, Coupon, Frequency, Maturity, Issue, FirstCoupon, LastCoupon, Redemption,
-      Market, Clean, Dirty, Method, Basis, Risk, Csv, Columns, NoHeader, RowErrors, IdColumn, AsOf, Digits;
+      Market, Clean, Dirty, Method, Basis, Risk, CouponDates, Csv, Columns, NoHeader, RowErrors, IdColumn,
+      AsOf, Digits;
 };
 
 // The option library splits the command line into options and their values; the program judges

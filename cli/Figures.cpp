@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "DateText.h"
 #include "MessageText.h"
 
 namespace parvion {
@@ -15,7 +16,33 @@ std::vector<Figure> FiguresFor(QuoteKind quote, const WantedFigures& wanted) {
     results = {Figure::Market};
   }
   if (wanted.Risk) results.insert(results.end(), {Figure::Duration, Figure::Modified, Figure::Convexity});
+  if (wanted.CouponDates) {
+    results.insert(results.end(), {Figure::PreviousCoupon, Figure::NextCoupon, Figure::CouponsLeft,
+                                   Figure::DaysAccrued, Figure::DaysInPeriod, Figure::DaysToNext});
+  }
   return results;
+}
+
+void AppendValue(std::string& out, FigureKind kind, std::optional<long double> value, int digits) {
+  if (!value) return;
+  switch (kind) {
+    case FigureKind::Price:
+    case FigureKind::Rate:
+      AppendFixed(out, *value, digits);
+      return;
+    case FigureKind::Date:
+      out += FormatIsoDate(static_cast<double>(*value));
+      return;
+    case FigureKind::Count:
+      AppendFixed(out, *value, 0);
+      return;
+    case FigureKind::Days: {
+      AppendFixed(out, *value, 6);
+      while (out.back() == '0') out.pop_back();
+      if (out.back() == '.') out.pop_back();
+      return;
+    }
+  }
 }
 
 std::optional<Refusal> RefuseUnprintable(const Pricing& pricing, const PricingRequest& request,

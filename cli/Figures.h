@@ -24,42 +24,65 @@ enum class Figure {
   Market,
   Duration,
   Modified,
-  Convexity  // the last: the table below counts to it
+  Convexity,
+  PreviousCoupon,
+  NextCoupon,
+  CouponsLeft,
+  DaysAccrued,
+  DaysInPeriod,
+  DaysToNext  // the last: the table below counts to it
 };
+
+// How a figure is written: a price to the cent and a rate or a risk figure to 6 places unless
+// --digits says otherwise; a date as yyyy-mm-dd; a count whole; days whole, or to 6 places where a
+// basis' period is no whole number of days (365 / 12 on actual/365).
+enum class FigureKind { Price, Rate, Date, Count, Days };
 
 struct FigureRow {
   Figure Shown;
   std::string_view Name;  // the line's first word, the column's name
-  bool IsPrice;           // printed to the cent unless --digits says otherwise; rates and risk to 6 places
+  FigureKind Kind;
 };
 inline constexpr FigureRow Figures[] = {
-    {Figure::Clean, "clean", true},          {Figure::Accrued, "accrued", true},
-    {Figure::Dirty, "dirty", true},          {Figure::Market, "market", false},
-    {Figure::Duration, "duration", false},   {Figure::Modified, "modified", false},
-    {Figure::Convexity, "convexity", false},
+    {Figure::Clean, "clean", FigureKind::Price},
+    {Figure::Accrued, "accrued", FigureKind::Price},
+    {Figure::Dirty, "dirty", FigureKind::Price},
+    {Figure::Market, "market", FigureKind::Rate},
+    {Figure::Duration, "duration", FigureKind::Rate},
+    {Figure::Modified, "modified", FigureKind::Rate},
+    {Figure::Convexity, "convexity", FigureKind::Rate},
+    {Figure::PreviousCoupon, "previous_coupon", FigureKind::Date},
+    {Figure::NextCoupon, "next_coupon", FigureKind::Date},
+    {Figure::CouponsLeft, "coupons_left", FigureKind::Count},
+    {Figure::DaysAccrued, "days_accrued", FigureKind::Days},
+    {Figure::DaysInPeriod, "days_in_period", FigureKind::Days},
+    {Figure::DaysToNext, "days_to_next", FigureKind::Days},
 };
 static_assert(
     [] {
       for (std::size_t i = 0; i < std::size(Figures); ++i) {
         if (static_cast<std::size_t>(Figures[i].Shown) != i) return false;
       }
-      return std::size(Figures) == static_cast<std::size_t>(Figure::Convexity) + 1;
+      return std::size(Figures) == static_cast<std::size_t>(Figure::DaysToNext) + 1;
     }(),
     "Figures lists every figure once, in the order of the enum");
 
 constexpr const FigureRow& RowOf(Figure figure) { return Figures[static_cast<std::size_t>(figure)]; }
 
 // The figures of a bond priced from a quote of this kind, in the order they are printed: the prices
-// for a rate, the rate for a price, then the risk figures when they are wanted.
+// for a rate, the rate for a price, then the risk figures and the coupon dates when they are wanted.
 std::vector<Figure> FiguresFor(QuoteKind quote, const WantedFigures& wanted);
 
-// Decimals: those asked for, or the figure's own.
+// Decimals of a price or a rate: those asked for, or the figure's own.
 struct Digits {
   std::optional<int> Asked;
-  int Of(Figure figure) const { return Asked.value_or(RowOf(figure).IsPrice ? 2 : 6); }
+  int Of(Figure figure) const { return Asked.value_or(RowOf(figure).Kind == FigureKind::Price ? 2 : 6); }
 };
 
-inline long double FigureOf(Figure figure, const Pricing& pricing) {
+// The figure's value: a date as its day serial; nothing where the pricing has none.
+inline std::optional<long double> FigureOf(Figure figure, const Pricing& pricing) {
+  const std::optional<RiskFigures>& risk = pricing.Risk;
+  const std::optional<CouponDays>& coupons = pricing.Coupons;
   switch (figure) {
     case Figure::Clean:
       return pricing.Prices.CleanPrice;
@@ -70,18 +93,39 @@ inline long double FigureOf(Figure figure, const Pricing& pricing) {
     case Figure::Market:
       return pricing.MarketRate;
     case Figure::Duration:
-      return pricing.Risk ? pricing.Risk->Duration : 0;
+      return risk ? std::optional(risk->Duration) : std::nullopt;
     case Figure::Modified:
-      return pricing.Risk ? pricing.Risk->ModifiedDuration : 0;
+      return risk ? std::optional(risk->ModifiedDuration) : std::nullopt;
     case Figure::Convexity:
-      return pricing.Risk ? pricing.Risk->Convexity : 0;
+      return risk ? std::optional(risk->Convexity) : std::nullopt;
+    case Figure::PreviousCoupon:
+      return coupons ? std::optional<long double>(coupons->PreviousCoupon) : std::nullopt;
+    case Figure::NextCoupon:
+      return coupons ? std::optional<long double>(coupons->NextCoupon) : std::nullopt;
+    case Figure::CouponsLeft:
+      return coupons ? std::optional<long double>(coupons->CouponsLeft) : std::nullopt;
+    case Figure::DaysAccrued:
+      return coupons ? std::optional(coupons->A) : std::nullopt;
+    case Figure::DaysInPeriod:
+      return coupons ? std::optional(coupons->E) : std::nullopt;
+    case Figure::DaysToNext:
+      return coupons ? std::optional(coupons->DSC) : std::nullopt;
   }
-  return 0;
+  return std::nullopt;
 }
 
-// Appends the figure in fixed notation. Inline, as every figure of a file is written.
+// Appends a value of the figure's kind: nothing for none.
+void AppendValue(std::string& out, FigureKind kind, std::optional<long double> value, int digits);
+
+// Appends the figure as its kind is written. Inline, as every figure of a file is written.
 inline void AppendFigure(std::string& out, Figure figure, const Pricing& pricing, const Digits& digits) {
-  AppendFixed(out, FigureOf(figure, pricing), digits.Of(figure));
+  const FigureKind kind = RowOf(figure).Kind;
+  const std::optional<long double> value = FigureOf(figure, pricing);
+  if (value && (kind == FigureKind::Price || kind == FigureKind::Rate)) {
+    AppendFixed(out, *value, digits.Of(figure));
+  } else {
+    AppendValue(out, kind, value, 0);
+  }
 }
 
 std::optional<Refusal> RefuseUnprintable(const Pricing& pricing, const PricingRequest& request,

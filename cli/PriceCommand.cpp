@@ -53,10 +53,13 @@ RunChoice ReadRunChoice(const OptionTexts& texts) {
     run.Pricing.Basis = *basis;
   }
   run.Wanted.Risk = texts.Risk.has_value();
+  run.Wanted.CouponDates = texts.CouponDates.has_value();
   if (run.Pricing.Method == PricingMethod::Estimate) {
     // In the core's words, which a row of a file that names the estimate is refused in too.
-    if (auto refused = EstimateRefuses(run.Wanted))
-      throw UsageError("--risk needs --method market: " + refused->Reason);
+    if (auto refused = EstimateRefuses(run.Wanted)) {
+      throw UsageError(std::string(run.Wanted.Risk ? "--risk" : "--coupon-dates") +
+                       " needs --method market: " + refused->Reason);
+    }
     // A file's rows may name the market's method, for which the basis is the default.
     if (texts.Basis && !texts.Csv) throw UsageError("--basis is for --method market");
   }

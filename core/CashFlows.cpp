@@ -29,7 +29,22 @@ PaymentPlan RegularPlan(const CouponDays& days, long double coupon, long double 
                      .LastCoupon = coupon,
                      .LastGap = 1,
                      .Redemption = redemption,
-                     .Accrued = coupon * days.A / days.E};
+                     .Accrued = coupon * days.A / days.E,
+                     .Period = days};
+}
+
+// An odd period from `start` to `end` as the coupon period the valuation date falls in, its days
+// counted from date to date in the basis.
+CouponDays OddPeriodDays(double start, double end, double valued, DayBasis basis, int payments) {
+  const year_month_day from = DateOf(start);
+  const year_month_day to = DateOf(end);
+  const year_month_day on = DateOf(valued);
+  return CouponDays{.PreviousCoupon = start,
+                    .NextCoupon = end,
+                    .CouponsLeft = payments,
+                    .A = DaysBetween(from, on, basis),
+                    .DSC = DaysBetween(on, to, basis),
+                    .E = DaysBetween(from, to, basis)};
 }
 
 std::optional<Refusal> RedemptionFault(long double redemption) {
@@ -68,27 +83,32 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon) 
   OddPeriod last{.Length = 1};
   if (terms.LastCoupon) last = MeasureLastPeriod(calendar, maturity, valued, bond.Basis, periodsPerYear);
   if (terms.LastCoupon && bond.ValuationDate >= *terms.LastCoupon) {
-    return PaymentPlan{.Payments = 1,
-                       .FirstTime = last.ToNext,
-                       .FirstCoupon = coupon * last.Length,
-                       .Coupon = coupon,
-                       .LastCoupon = coupon,
-                       .LastGap = 1,
-                       .Redemption = terms.Redemption,
-                       .Accrued = coupon * last.Accrued};
+    return PaymentPlan{
+        .Payments = 1,
+        .FirstTime = last.ToNext,
+        .FirstCoupon = coupon * last.Length,
+        .Coupon = coupon,
+        .LastCoupon = coupon,
+        .LastGap = 1,
+        .Redemption = terms.Redemption,
+        .Accrued = coupon * last.Accrued,
+        .Period = OddPeriodDays(*terms.LastCoupon, terms.MaturityDate, bond.ValuationDate, bond.Basis, 1)};
   }
   const int lastPayments = terms.LastCoupon ? 1 : 0;
   if (terms.FirstCoupon && bond.ValuationDate < *terms.FirstCoupon) {
     const OddPeriod odd = MeasureFirstPeriod(calendar, firstIndex, DateOf(*terms.IssueDate), valued,
                                              bond.Basis, periodsPerYear);
-    return PaymentPlan{.Payments = 1 + firstIndex + lastPayments,
+    const int payments = 1 + firstIndex + lastPayments;
+    return PaymentPlan{.Payments = payments,
                        .FirstTime = static_cast<long double>(odd.WholeAfter) + odd.ToNext,
                        .FirstCoupon = coupon * odd.Length,
                        .Coupon = coupon,
                        .LastCoupon = coupon * last.Length,
                        .LastGap = last.Length,
                        .Redemption = terms.Redemption,
-                       .Accrued = coupon * odd.Accrued};
+                       .Accrued = coupon * odd.Accrued,
+                       .Period = OddPeriodDays(*terms.IssueDate, *terms.FirstCoupon, bond.ValuationDate,
+                                               bond.Basis, payments)};
   }
   // Regular periods from the valuation date to the last regular coupon date.
   MarketBond regular = bond;
@@ -97,6 +117,7 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon) 
   if (!days.Value) return days.Refused;
   PaymentPlan plan = RegularPlan(*days.Value, coupon, terms.Redemption);
   plan.Payments += lastPayments;
+  plan.Period.CouponsLeft = plan.Payments;
   plan.LastCoupon = coupon * last.Length;
   plan.LastGap = last.Length;
   return plan;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Bond.h"
+#include "CouponSchedule.h"
 #include "Result.h"
 
 namespace parvion {
@@ -20,6 +21,10 @@ struct PaymentPlan {
   long double LastGap;      // 1, or an odd last period's length in periods
   long double Redemption;
   long double Accrued;  // the coupon interest accrued at the valuation date
+  // The coupon period the valuation date falls in, as the payments count it: in an odd first or
+  // last period the odd period itself (from the issue date or the last coupon date), its days
+  // counted from date to date in the basis; CouponsLeft is Payments.
+  CouponDays Period;
 };
 
 // The time of the last payment, in periods from the valuation date.

@@ -103,6 +103,7 @@ Result<Pricing> PriceByMarket(const PricingRequest& request) {
     pricing.Risk = *risk.Value;
   }
   if (request.Wanted.CashFlows) pricing.CashFlows = DatedCashFlows(bond, plan, pricing.MarketRate);
+  if (request.Wanted.CouponDates) pricing.Coupons = plan.Period;
   return pricing;
 }
 
@@ -112,6 +113,7 @@ std::optional<Refusal> EstimateRefuses(const WantedFigures& wanted) {
   if (wanted.Risk) return Refusal{Input::Method, "the estimate gives no duration or convexity"};
   if (wanted.CashFlows)
     return Refusal{Input::Method, "the estimate knows no coupon dates, so it gives no cash flows"};
+  if (wanted.CouponDates) return Refusal{Input::Method, "the estimate knows no coupon dates"};
   return std::nullopt;
 }
 

@@ -21,8 +21,9 @@ struct PricingChoice {
 
 // What a caller wants beside the prices or the rate: the market's method alone gives them.
 struct WantedFigures {
-  bool Risk = false;       // duration, modified duration and convexity
-  bool CashFlows = false;  // the dated payments
+  bool Risk = false;         // duration, modified duration and convexity
+  bool CashFlows = false;    // the dated payments
+  bool CouponDates = false;  // the coupon period the valuation date falls in
 };
 
 struct PricingRequest {
@@ -39,6 +40,9 @@ struct Pricing {
   long double MarketRate = 0;         // percent per year: the rate given, or the one that gives the price
   std::optional<RiskFigures> Risk{};  // at that rate, when wanted
   std::vector<CashFlow> CashFlows{};  // at that rate, when wanted: the payments left, in date order
+  // When wanted: the coupon dates around the valuation date, the coupons left and the period's days
+  // in the basis (a zero-coupon bond's are the half-yearly periods it is discounted in).
+  std::optional<CouponDays> Coupons{};
 };
 
 // Prices a bond for every caller: by the estimate, which prices any dates and never fails at a
@@ -46,7 +50,7 @@ struct Pricing {
 // whole number of months, a maturity not after the valuation date, odd-period dates that describe
 // no bond, a redemption not above 0, a coupon at frequency 0). For a price given it finds the rate
 // that gives it, or says that no rate does (NoRateGives). Odd periods, a redemption other than par,
-// the risk figures and the cash flows are the market's method's alone.
+// the risk figures, the cash flows and the coupon dates are the market's method's alone.
 Result<Pricing> PriceBond(const PricingRequest& request);
 
 // Why the estimate gives none of the figures wanted, or nothing when none is wanted.

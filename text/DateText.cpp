@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -162,6 +163,14 @@ std::string FormatFullDate(double serial) {
   // Four digits at least: a year of two is read within the window around the current year.
   const std::string year = std::to_string(static_cast<int>(date.year()));
   return MonthAndDay(date) + std::string(year.size() < 4 ? 4 - year.size() : 0, '0') + year;
+}
+
+std::string FormatIsoDate(double serial) {
+  const year_month_day date = DateOf(serial);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
 }
 
 }  // namespace parvion

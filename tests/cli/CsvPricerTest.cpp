@@ -516,9 +516,10 @@ INSTANTIATE_TEST_SUITE_P(
         "method prices\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// --risk adds the durations and the convexity after the prices or the rate, or writes them in
-// the columns of those names. The figures are the spreadsheet DURATION example's, held to its
-// published 10.9191452815919, with the modified duration and convexity summed flow by flow.
+// --risk adds the durations and the convexity after the prices or the rate, and --coupon-dates the
+// coupon period's dates and days, or writes them in the columns of those names. The figures are the
+// spreadsheet DURATION example's, held to its published 10.9191452815919, with the modified duration and
+// convexity summed flow by flow.
 const std::string DurationExample = "100,8,2,2048-01-01";
 INSTANTIATE_TEST_SUITE_P(
     RiskColumns, CsvTest,
@@ -556,6 +557,33 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             "",
             "parvion-price: --risk needs --method market: the estimate gives no duration or convexity\nRun "
+            "'parvion-price --help' for the options.\n"},
+        // The coupon functions' published example: settled 1/25/2011, maturing 11/15/2011, half-yearly,
+        // actual/actual: COUPPCD 11/15/2010, COUPNCD 5/15/2011, COUPNUM 2, COUPDAYBS 71, COUPDAYS 181,
+        // COUPDAYSNC 110.
+        CsvCase{"coupon_dates_after_the_prices_and_in_place",
+                {"--method", "market", "--coupon-dates", "--as-of", "2011-01-25"},
+                "id,par,coupon,frequency,maturity,market,days_accrued\nA,100,8,2,2011-11-15,9,old\n",
+                0,
+                "id,par,coupon,frequency,maturity,market,days_accrued,clean,accrued,dirty,previous_coupon,"
+                "next_coupon,coupons_left,days_in_period,days_to_next,error\n"
+                "A,100,8,2,2011-11-15,9,71,99.22,1.57,100.79,2010-11-15,2011-05-15,2,181,110,\n",
+                ""},
+        CsvCase{"coupon_dates_refused_for_a_row_by_the_estimate",
+                {"--method", "market", "--coupon-dates", "--as-of", "2011-01-25"},
+                "par,coupon,frequency,maturity,market,method\n100,8,2,2011-11-15,9,estimate\n",
+                1,
+                "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,previous_coupon,next_coupon,"
+                "coupons_left,days_accrued,days_in_period,days_to_next,error\n"
+                "100,8,2,2011-11-15,9,estimate,,,,,,,,,,method: the estimate knows no coupon dates\n",
+                "line 2: method: the estimate knows no coupon dates\n"},
+        CsvCase{
+            "coupon_dates_need_the_market_method",
+            {"--coupon-dates"},
+            Header,
+            2,
+            "",
+            "parvion-price: --coupon-dates needs --method market: the estimate knows no coupon dates\nRun "
             "'parvion-price --help' for the options.\n"},
         CsvCase{"risk_column_twice",
                 {"--method", "market", "--risk"},

@@ -175,6 +175,19 @@ TEST_F(ProgramTest, GivesThePublishedOddPeriodAndRedemptionExamples) {
   }
 }
 
+// The coupon functions' published example through the program: settled 1/25/2011, maturing
+// 11/15/2011, half-yearly, actual/actual; COUPPCD 11/15/2010, COUPNCD 5/15/2011, COUPNUM 2,
+// COUPDAYBS 71, COUPDAYS 181, COUPDAYSNC 110.
+TEST_F(ProgramTest, GivesThePublishedCouponExample) {
+  const Outcome run =
+      Run({"--method", "market", "--par", "100", "--coupon", "8", "--frequency", "2", "--maturity",
+           "11/15/2011", "--as-of", "1/25/2011", "--basis", "1", "--market", "9", "--coupon-dates"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "clean 99.22\naccrued 1.57\ndirty 100.79\nprevious_coupon 2010-11-15\nnext_coupon 2011-05-15\n"
+            "coupons_left 2\ndays_accrued 71\ndays_in_period 181\ndays_to_next 110\n");
+}
+
 // The same examples as CSV rows, each bond's odd dates in its own columns, and a row whose
 // dates describe no bond kept with its error.
 TEST_F(ProgramTest, PricesOddPeriodsFromAFile) {

@@ -565,14 +565,14 @@ TEST(OddPeriods, AgreeWithQuantLib) {
 
 // ---- The dated payments ---------------------------------------------------------------------
 
-// The market's method through the one entry, with its cash flows.
+// The market's method through the one entry, with its cash flows and coupon dates.
 Pricing PricedWithCashFlows(const MarketBond& bond, long double yield) {
   const Result<Pricing> priced =
       PriceBond(PricingRequest{.Bond = bond.Terms,
                                .Given = {.Kind = QuoteKind::MarketRate, .Value = yield},
                                .Choice = {.Method = PricingMethod::Market, .Basis = bond.Basis},
                                .ValuationDate = bond.ValuationDate,
-                               .Wanted = {.CashFlows = true}});
+                               .Wanted = {.CashFlows = true, .CouponDates = true}});
   EXPECT_TRUE(priced.Value) << bond << ": " << priced.Refused.Reason;
   return priced.Value.value_or(Pricing{});
 }
@@ -613,7 +613,8 @@ TEST(CashFlows, AreTheBondsPaymentsAndAddUpToTheDirtyPrice) {
 // With odd first and last periods and a redemption off par, on every basis: the payments fall in
 // date order after the valuation date, the first on the first coupon date while it is to come, the
 // last at maturity with the redemption, each worth its amount at its discount; they add up to the
-// dirty price.
+// dirty price. The coupon period the valuation date falls in ends on the first payment's date,
+// and as many coupons are left as payments.
 TEST(CashFlows, OfOddPeriodsAddUpToTheDirtyPrice) {
   for (const auto& grid : OddGridBonds()) {
     const BondTerms& terms = grid.Bond.Terms;
@@ -625,6 +626,10 @@ TEST(CashFlows, OfOddPeriodsAddUpToTheDirtyPrice) {
     }
     EXPECT_EQ(flows.back().Date, terms.MaturityDate) << grid.Bond;
     EXPECT_EQ(flows.back().Redemption, terms.Redemption * terms.ParValue / 100) << grid.Bond;
+    const CouponDays& period = pricing.Coupons.value();
+    EXPECT_EQ(period.NextCoupon, flows.front().Date) << grid.Bond;
+    EXPECT_EQ(period.CouponsLeft, static_cast<int>(flows.size())) << grid.Bond;
+    EXPECT_LE(period.PreviousCoupon, grid.Bond.ValuationDate) << grid.Bond;
     double after = grid.Bond.ValuationDate;
     long double periods = -1;
     for (const CashFlow& flow : flows) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "DateText.h"
 #include "DaySerial.h"
 #include "Pricing.h"
 
@@ -53,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"cash_flows_by_the_estimate", PricingMethod::Estimate,
                    [](PricingRequest& r) { r.Wanted.CashFlows = true; }, Input::Method,
                    "the estimate knows no coupon dates, so it gives no cash flows", false},
+        RefusalRow{"coupon_dates_by_the_estimate", PricingMethod::Estimate,
+                   [](PricingRequest& r) { r.Wanted.CouponDates = true; }, Input::Method,
+                   "the estimate knows no coupon dates", false},
         RefusalRow{
             "odd_last_period_by_the_estimate", PricingMethod::Estimate,
             [](PricingRequest& r) { r.Bond.LastCoupon = Serial(2030, 2, 1); }, Input::LastCoupon,
@@ -107,6 +112,86 @@ TEST(PriceBond, GivesThePricesBesideAPriceGiven) {
     }
   }
 }
+
+struct CouponPeriodRow {
+  const char* Name;
+  PricingRequest Request;
+  CouponDays Expected;
+};
+void PrintTo(const CouponPeriodRow& row, std::ostream* out) { *out << row.Name; }
+
+PricingRequest MarketBond(int frequency, int basis, double maturity, double valued,
+                          std::optional<double> issue = {}, std::optional<double> firstCoupon = {},
+                          std::optional<double> lastCoupon = {}) {
+  return PricingRequest{.Bond = {.ParValue = 100,
+                                 .CouponRate = frequency == 0 ? 0.0L : 5.0L,
+                                 .Frequency = frequency,
+                                 .MaturityDate = maturity,
+                                 .IssueDate = issue,
+                                 .FirstCoupon = firstCoupon,
+                                 .LastCoupon = lastCoupon},
+                        .Given = {.Kind = QuoteKind::MarketRate, .Value = 5},
+                        .Choice = {.Method = PricingMethod::Market, .Basis = DayBasisNumbered(basis).value()},
+                        .ValuationDate = valued,
+                        .Wanted = {.CouponDates = true}};
+}
+
+CouponDays Period(double previous, double next, int left, long double accrued, long double toNext,
+                  long double inPeriod) {
+  return CouponDays{.PreviousCoupon = previous,
+                    .NextCoupon = next,
+                    .CouponsLeft = left,
+                    .A = accrued,
+                    .DSC = toNext,
+                    .E = inPeriod};
+}
+
+class CouponPeriodTest : public testing::TestWithParam<CouponPeriodRow> {};
+
+// The coupon period the valuation date falls in is the one the payments are counted in: in an odd
+// first or last period the odd period itself, its days counted from date to date in the basis.
+TEST_P(CouponPeriodTest, IsThePeriodThePaymentsAreCountedIn) {
+  const CouponPeriodRow& row = GetParam();
+  const Result<Pricing> priced = PriceBond(row.Request);
+  ASSERT_TRUE(priced.Value) << priced.Refused.Reason;
+  ASSERT_TRUE(priced.Value->Coupons);
+  const CouponDays& days = *priced.Value->Coupons;
+  EXPECT_EQ(FormatFullDate(days.PreviousCoupon), FormatFullDate(row.Expected.PreviousCoupon));
+  EXPECT_EQ(FormatFullDate(days.NextCoupon), FormatFullDate(row.Expected.NextCoupon));
+  EXPECT_EQ(days.CouponsLeft, row.Expected.CouponsLeft);
+  EXPECT_EQ(days.A, row.Expected.A);
+  EXPECT_EQ(days.E, row.Expected.E);
+  EXPECT_EQ(days.DSC, row.Expected.DSC);
+}
+
+// Counted by hand from the calendar and the day-count rules; the first two are the odd-period
+// functions' published bonds.
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouponPeriodTest,
+    testing::Values(CouponPeriodRow{"odd_first_period_actual",
+                                    MarketBond(2, 1, Serial(2021, 3, 1), Serial(2008, 11, 11),
+                                               Serial(2008, 10, 15), Serial(2009, 3, 1)),
+                                    Period(Serial(2008, 10, 15), Serial(2009, 3, 1), 25, 27, 110, 137)},
+                    CouponPeriodRow{"odd_first_period_30_360",
+                                    MarketBond(2, 0, Serial(2021, 3, 1), Serial(2008, 11, 11),
+                                               Serial(2008, 10, 15), Serial(2009, 3, 1)),
+                                    Period(Serial(2008, 10, 15), Serial(2009, 3, 1), 25, 26, 110, 136)},
+                    CouponPeriodRow{"in_an_odd_last_period",
+                                    MarketBond(2, 0, Serial(2008, 6, 15), Serial(2008, 2, 7), {}, {},
+                                               Serial(2007, 10, 15)),
+                                    Period(Serial(2007, 10, 15), Serial(2008, 6, 15), 1, 112, 128, 240)},
+                    CouponPeriodRow{"before_an_odd_last_period_the_maturity_counts",
+                                    MarketBond(2, 1, Serial(2031, 1, 20), Serial(2025, 3, 10), {}, {},
+                                               Serial(2030, 11, 15)),
+                                    Period(Serial(2024, 11, 15), Serial(2025, 5, 15), 13, 115, 66, 181)},
+                    CouponPeriodRow{"after_an_odd_first_period_month_ends",
+                                    MarketBond(2, 1, Serial(2035, 9, 30), Serial(2027, 1, 5),
+                                               Serial(2025, 2, 14), Serial(2026, 3, 31)),
+                                    Period(Serial(2026, 9, 30), Serial(2027, 3, 31), 18, 97, 85, 182)},
+                    CouponPeriodRow{"zero_coupon_half_years",
+                                    MarketBond(0, 1, Serial(2030, 8, 1), Serial(2025, 1, 1)),
+                                    Period(Serial(2024, 8, 1), Serial(2025, 2, 1), 12, 153, 31, 184)}),
+    [](const auto& row) { return std::string(row.param.Name); });
 
 }  // namespace
 }  // namespace parvion
