@@ -8,47 +8,13 @@
 
 #include "DateText.h"
 #include "DayBasis.h"
+#include "InputReading.h"
 #include "MessageText.h"
 #include "NumberText.h"
-#include "PlainDecimal.h"
 
 namespace parvion {
 
 namespace {
-
-// The window reads ".", "e5" and "+.e+7" as 0; here a number needs a digit before its exponent.
-bool HasMantissaDigit(std::string_view text) {
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') return true;
-    if (c == 'e' || c == 'E') return false;
-  }
-  return false;
-}
-
-Result<long double> ReadReal(Input input, std::string_view text) {
-  if (text.empty()) return Refusal{input, "no value given"};
-  // Most fields of a file are plain decimals, which need none of the general reader's work.
-  if (const std::optional<long double> plain = ReadPlainDecimal(text)) return *plain;
-  const RealParse parsed = ParseReal(text);
-  if (parsed.ErrorPos != 0 || !HasMantissaDigit(text))
-    return Refusal{input, Quoted(text) + " is not a number"};
-  return parsed.Value;
-}
-
-Result<long double> ReadRealWithin(Input input, std::string_view text, long double lowest,
-                                   long double highest) {
-  Result<long double> reading = ReadReal(input, text);
-  if (reading.Value && !(*reading.Value >= lowest && *reading.Value <= highest)) {
-    return Refusal{input,
-                   Quoted(text) + " is outside " + FormatDisplay(lowest) + " to " + FormatDisplay(highest)};
-  }
-  return reading;
-}
-
-Result<double> ReadDateOf(Input input, std::string_view text, int currentYear) {
-  if (const std::optional<double> date = ReadDate(text, currentYear)) return *date;
-  return Refusal{input, Quoted(text) + " is not a valid date"};
-}
 
 // The method and basis a bond's texts name over the run's.
 std::optional<Refusal> ReadChoice(const BondTexts& texts, PricingChoice& choice) {
@@ -67,8 +33,7 @@ std::optional<Refusal> ReadChoice(const BondTexts& texts, PricingChoice& choice)
 
 std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTerms& bond) {
   const auto text = [&texts](Input input) { return texts[IndexOf(input)]; };
-  Result<long double> par = ReadReal(Input::Par, text(Input::Par));
-  if (par.Value && *par.Value < 0) par = Refusal{Input::Par, Quoted(text(Input::Par)) + " is negative"};
+  Result<long double> par = ReadNonNegative(Input::Par, text(Input::Par));
   if (!par.Value) return std::move(par.Refused);
   bond.ParValue = *par.Value;
 
@@ -76,15 +41,10 @@ std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTe
   if (!coupon.Value) return std::move(coupon.Refused);
   bond.CouponRate = *coupon.Value;
 
-  const std::string_view frequency = text(Input::Frequency);
-  if (frequency.empty()) return Refusal{Input::Frequency, "no value given"};
-  const IntegerParse whole = ParseInteger(frequency);
-  if (whole.ErrorPos != 0) return Refusal{Input::Frequency, Quoted(frequency) + " is not a whole number"};
-  if (whole.Value < 0 || whole.Value > 12)
-    return Refusal{Input::Frequency, Quoted(frequency) + " is outside 0 to 12"};
-  bond.Frequency = whole.Value;
+  Result<int> frequency = ReadWholeWithin(Input::Frequency, text(Input::Frequency), 0, 12);
+  if (!frequency.Value) return std::move(frequency.Refused);
+  bond.Frequency = *frequency.Value;
 
-  if (text(Input::Maturity).empty()) return Refusal{Input::Maturity, "no value given"};
   Result<double> maturity = ReadDateOf(Input::Maturity, text(Input::Maturity), currentYear);
   if (!maturity.Value) return std::move(maturity.Refused);
   bond.MaturityDate = *maturity.Value;
