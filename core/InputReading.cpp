@@ -54,8 +54,8 @@ Result<int> ReadWholeWithin(Input input, std::string_view text, int lowest, int 
   const IntegerParse whole = ParseInteger(text);
   if (whole.ErrorPos != 0) return Refusal{input, Quoted(text) + " is not a whole number"};
   if (whole.Value < lowest || whole.Value > highest) {
-    return Refusal{input, Quoted(text) + " is outside " + std::to_string(lowest) + " to " +
-                              std::to_string(highest)};
+    return Refusal{input,
+                   Quoted(text) + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest)};
   }
   return int{whole.Value};
 }

@@ -14,7 +14,8 @@ namespace parvion {
 Result<long double> ReadReal(Input input, std::string_view text);
 // A number of 0 or more.
 Result<long double> ReadNonNegative(Input input, std::string_view text);
-Result<long double> ReadRealWithin(Input input, std::string_view text, long double lowest, long double highest);
+Result<long double> ReadRealWithin(Input input, std::string_view text, long double lowest,
+                                   long double highest);
 // A whole number.
 Result<int> ReadWholeWithin(Input input, std::string_view text, int lowest, int highest);
 // A date as ReadDate reads one.

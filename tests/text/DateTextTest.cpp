@@ -146,6 +146,13 @@ TEST(FormatFullDate, ReadsBackAsTheSameDateInAnyYear) {
   EXPECT_EQ(FormatFullDate(Serial(2080, 8, 1)), "8/1/2080");
 }
 
+TEST(FormatIsoDate, ReadsBackAsTheSameDate) {
+  for (const double serial :
+       {Serial(2080, 8, 1), Serial(1975, 12, 15), Serial(16, 1, 9), Serial(9999, 12, 31)})
+    EXPECT_EQ(ReadDate(FormatIsoDate(serial), 2025), serial) << FormatIsoDate(serial);
+  EXPECT_EQ(FormatIsoDate(Serial(2030, 8, 1)), "2030-08-01");
+}
+
 // Serials beyond about 10,000 years either way are clamped there; one that is not a number is day 0.
 TEST(FormatDate, OutOfCalendarSerialsAreClamped) {
   EXPECT_EQ(FormatFullDate(-1e300), "8/21/-8094");
