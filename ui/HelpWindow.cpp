@@ -27,12 +27,14 @@ QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* ob
 
 }  // namespace
 
-HelpWindow::HelpWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), instructions_(new QPlainTextEdit(this)) {
+HelpWindow::HelpWindow(QWidget* parent) : HelpWindow("Wemlo  Help", Text(), parent) {}
+
+HelpWindow::HelpWindow(const QString& title, const QString& text, QWidget* parent)
+    : QWidget(parent, Qt::Window), text_(text), instructions_(new QPlainTextEdit(this)) {
   [[maybe_unused]] static const bool accessibleAsWindow =
       (QAccessible::installFactory(HelpWindowAccessible), true);
   setObjectName("helpWindow");
-  setWindowTitle("Wemlo  Help");
+  setWindowTitle(title);
   setFixedSize(DesignedSize);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
@@ -85,7 +87,7 @@ void HelpWindow::ShowHelp() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(13);
     setFont(font);
-    instructions_->setPlainText(Text());
+    instructions_->setPlainText(text_);
   }
   FitToScreen();
   if (!shownBefore_) {

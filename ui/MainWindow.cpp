@@ -15,7 +15,6 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "AltLetterFilter.h"
@@ -26,10 +25,13 @@
 #include "FormDesign.h"
 #include "HomePage.h"
 #include "MenuBarStyle.h"
+#include "MessageBoxes.h"
 #include "NumberText.h"
 #include "SettingsLocation.h"
 #include "ThisProgram.h"
 #include "WindowPlacement.h"
+#include "WorksheetFile.h"
+#include "WorksheetWindow.h"
 
 using parvion::Box;
 using parvion::BoxColor;
@@ -58,7 +60,10 @@ MainWindow::MainWindow(const std::string& settingsPath, const parvion::Clock& cl
 
 MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion::Clock& clock,
                        QWidget* parent)
-    : QMainWindow(parent), session_(*this, settings, clock) {
+    : QMainWindow(parent),
+      session_(*this, settings, clock),
+      clock_(clock),
+      worksheetFile_(parvion::WorksheetLocationFor(settings)) {
   setObjectName("mainWindow");
   setWindowTitle("Wemlo");
   [[maybe_unused]] static const bool boxesAndAnnouncerAccessible =
@@ -94,6 +99,10 @@ MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion:
   }
   dayCountMenu_->addActions(bases->actions());
   for (QAction* action : methods->actions() + bases->actions()) action->setCheckable(true);
+  methodMenu_->addSeparator();
+  worksheetAction_ = methodMenu_->addAction("Bond &Worksheet…");
+  worksheetAction_->setObjectName("worksheetAction");
+  connect(worksheetAction_, &QAction::triggered, this, &MainWindow::OpenWorksheet);
   connect(estimateAction_, &QAction::triggered, this, [this] { session_.MarketMethodChosen(false); });
   connect(marketAction_, &QAction::triggered, this, [this] { session_.MarketMethodChosen(true); });
   helpAction_ = menuBar()->addAction("&Help");
@@ -157,6 +166,15 @@ MainWindow::MainWindow(const parvion::SettingsLocation& settings, const parvion:
 }
 
 MainWindow::~MainWindow() { QAccessible::removeActivationObserver(this); }
+
+void MainWindow::OpenWorksheet() {
+  if (!worksheet_) {
+    worksheet_ = std::make_unique<WorksheetWindow>(
+        worksheetFile_, clock_, [this]() -> const parvion::SessionValues& { return session_.Values(); });
+    connect(worksheet_.get(), &WorksheetWindow::closed, this, [this] { activateWindow(); });
+  }
+  worksheet_->ShowWorksheet();
+}
 
 std::string MainWindow::GetBoxText(Box box) const { return BoxEdit(box)->text().toStdString(); }
 
@@ -245,8 +263,9 @@ void MainWindow::Announce(const QString& subject, const QString& text) {
 }
 
 void MainWindow::ShowWarning(const std::string& message) {
-  AfterTheCall(
-      [this, text = QString::fromStdString(message)] { ShowMessage(QMessageBox::Warning, "Warning", text); });
+  AfterTheCall([this, text = QString::fromStdString(message)] {
+    ShowMessageBox(this, QMessageBox::Warning, "Warning", text);
+  });
 }
 
 void MainWindow::Beep() {
@@ -274,33 +293,8 @@ void MainWindow::RunStepsAfterTheCall() {
   }
 }
 
-// The application's display of a failure: titled with the application, ending in a full stop; the
-// file and the step that failed under "Show Details...", where the user can act on them.
 void MainWindow::ShowError(const std::string& message, const std::string& detail) {
-  QString text = QString::fromStdString(message);
-  if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
-  ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), text,
-              QString::fromStdString(detail));
-}
-
-// A message can quote the settings file: shown as it is, it never turns into markup, links or images.
-// The detail, where there is one, is behind the box's Show Details button.
-void MainWindow::ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
-                             const QString& detail) {
-  // A box of start-up, shown before the window, has no owner: as the owner of a box the window
-  // would be made a native window before it is placed, and a window manager would then put it a
-  // frame's width off.
-  QMessageBox box(icon, title, text, QMessageBox::Ok, isVisible() ? this : nullptr);
-  box.setTextFormat(Qt::PlainText);
-  box.setDetailedText(detail);
-  // Unanswered (the program told to end while or before it opened, as at a logout), the box leaves
-  // its message on standard error, where the session's log keeps it.
-  if (box.exec() != QMessageBox::Ok) {
-    const QString message = title + ": " + text + (detail.isEmpty() ? QString() : "\n" + detail) + "\n";
-    std::fputs(message.toLocal8Bit().constData(), stderr);
-  }
-  // With no window manager to give it back, the keyboard would go to the desktop as the box closes.
-  if (isVisible()) activateWindow();
+  ShowFailure(this, message, detail);
 }
 
 // A window not yet on screen (a box of start-up is open) is where the session asked for it.
@@ -349,11 +343,16 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   }
 }
 
-void MainWindow::SaveSettings() { session_.SaveSettings(); }
+void MainWindow::SaveSettings() {
+  session_.SaveSettings();
+  if (worksheet_) worksheet_->SaveWorksheet();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // A failed save is reported inside; the window closes all the same.
+  // A failed save is reported inside; the window closes all the same. The worksheet closes with it,
+  // saving its own.
   session_.WindowClosing();
+  if (worksheet_) worksheet_->close();
   event->accept();
 }
 
@@ -379,8 +378,8 @@ void MainWindow::OpenHomePage() {
 
 // The address is shown where no browser could open it, so the user can still visit it.
 void MainWindow::ReportHomePageUnopened() {
-  ShowMessage(QMessageBox::Warning, "Warning",
-              QString("No web browser could open the home page:\n%1").arg(QString(HomePage)));
+  ShowMessageBox(this, QMessageBox::Warning, "Warning",
+                 QString("No web browser could open the home page:\n%1").arg(QString(HomePage)));
 }
 
 QLineEdit* MainWindow::BoxEdit(Box box) const { return edits_[Index(box)]; }

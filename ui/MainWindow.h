@@ -3,10 +3,10 @@
 
 #include <QAccessible>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class WorksheetWindow;
 
 // The calculator window: it lays out the boxes, forwards each change the user makes to the session,
 // and carries out what the session asks of it through View.
@@ -53,8 +54,11 @@ class MainWindow : public QMainWindow, public parvion::View, public QAccessible:
   void SetTop(int top) override;
   void SetLeft(int left) override;
 
-  // Saves what the window holds, as a close does, and leaves it open.
+  // Saves what the window holds, as a close does, and leaves it open; the worksheet's too.
   void SaveSettings();
+  // Method, Bond Worksheet: the worksheet, made the first time with the calculator's bond or the one it
+  // stored, then independent.
+  void OpenWorksheet();
 
  signals:
   void helpRequested();
@@ -74,8 +78,6 @@ class MainWindow : public QMainWindow, public parvion::View, public QAccessible:
   void ReportHomePageUnopened();
   void AfterTheCall(std::function<void()> step);
   void RunStepsAfterTheCall();
-  void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
-                   const QString& detail = {});
   void MoveWithinReach();
   void DescribeResults();
   bool Heard() const;
@@ -92,6 +94,7 @@ class MainWindow : public QMainWindow, public parvion::View, public QAccessible:
   QAction* marketAction_;
   QMenu* dayCountMenu_;
   std::array<QAction*, parvion::DayBasisCount> dayBasisActions_{};  // numbered as the bases
+  QAction* worksheetAction_;
   QLabel* methodCaption_;
   Announcer* announcer_;
   QAction* helpAction_;
@@ -99,6 +102,9 @@ class MainWindow : public QMainWindow, public parvion::View, public QAccessible:
 
   QPoint requestedPosition_;  // as the session set it; the window sits there when it can be reached
   parvion::CalculatorSession session_;
+  const parvion::Clock& clock_;
+  parvion::SettingsLocation worksheetFile_;
+  std::unique_ptr<WorksheetWindow> worksheet_;  // made when first opened
   bool painted_ = false;
   bool resultsChanged_ = false;                          // a result's text, since the results were last shown
   std::deque<std::function<void()>> stepsAfterTheCall_;  // warnings and beeps, in the order asked

@@ -148,6 +148,17 @@ int main(int argc, char* argv[]) {
     help.ShowHelp();
     saved &= Save(help, pictures.filePath("help.png"));
   }
+  {
+    // The worksheet, opened on the calculator's bond under the market's method.
+    MainWindow calculator(work.filePath("market.fig").toStdString(), clock);
+    calculator.show();
+    calculator.OpenWorksheet();
+    auto* worksheet = calculator.findChild<QWidget*>("worksheetWindow", Qt::FindDirectChildrenOnly);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "worksheetWindow") worksheet = window;
+    }
+    saved &= worksheet != nullptr && Save(*worksheet, pictures.filePath("worksheet.png"));
+  }
   QApplication::setPalette(DarkPalette());
   {
     MainWindow calculator(settingsPath.toStdString(), clock);
