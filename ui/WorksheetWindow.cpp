@@ -61,6 +61,7 @@ WorksheetWindow::WorksheetWindow(const parvion::SettingsLocation& file, const pa
   // On a small or highly scaled screen the worksheet scrolls rather than cut a box off.
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from box to box, never to the scrolled area
   scroll->setWidget(form_.Root);
   setCentralWidget(scroll);
   announcer_ = new Announcer(form_.Root);
