@@ -89,6 +89,16 @@ WorksheetFigures FiguresOf(const PricingRequest& per100, const Pricing& priced, 
   set(WorksheetResult::Duration, FormatFixed(risk.Duration, 6));
   set(WorksheetResult::ModifiedDuration, FormatFixed(risk.ModifiedDuration, 6));
   set(WorksheetResult::Convexity, FormatFixed(risk.Convexity, 6));
+  if (priced.Coupons) {
+    // Days in the basis: whole, or to 6 places where a period is no whole number of them.
+    const CouponDays& period = *priced.Coupons;
+    set(WorksheetResult::PreviousCoupon, FormatFullDate(period.PreviousCoupon));
+    set(WorksheetResult::NextCoupon, FormatFullDate(period.NextCoupon));
+    set(WorksheetResult::CouponsLeft, FormatInteger(period.CouponsLeft));
+    set(WorksheetResult::DaysAccrued, FormatTrimmed(period.A, 6));
+    set(WorksheetResult::DaysInPeriod, FormatTrimmed(period.E, 6));
+    set(WorksheetResult::DaysToNext, FormatTrimmed(period.DSC, 6));
+  }
   figures.CashFlows.Settlement = per100.ValuationDate;
   figures.CashFlows.DirtyPrice = dirty;
   figures.CashFlows.Flows = priced.CashFlows;

@@ -117,7 +117,7 @@ std::optional<WorksheetSession::BondRead> WorksheetSession::ReadBoxes(BoxTexts& 
                          .Given = {.Kind = KindOf(quote_)},
                          .Choice = {.Method = PricingMethod::Market, .Basis = basis_},
                          .ValuationDate = 0,
-                         .Wanted = {.Risk = true, .CashFlows = true}};
+                         .Wanted = {.Risk = true, .CashFlows = true, .CouponDates = true}};
   BondTerms& bond = request.Bond;
   long double par = 0;
   Take(ReadNonNegative(Input::Par, text(WorksheetBox::Par)), WorksheetBox::Par, par, faults);

@@ -66,9 +66,15 @@ enum class WorksheetResult {
   Dv01,
   Duration,
   ModifiedDuration,
-  Convexity  // the last: WorksheetResultCount counts to it
+  Convexity,
+  PreviousCoupon,
+  NextCoupon,
+  CouponsLeft,
+  DaysAccrued,
+  DaysInPeriod,
+  DaysToNext  // the last: WorksheetResultCount counts to it
 };
-inline constexpr std::size_t WorksheetResultCount = static_cast<std::size_t>(WorksheetResult::Convexity) + 1;
+inline constexpr std::size_t WorksheetResultCount = static_cast<std::size_t>(WorksheetResult::DaysToNext) + 1;
 
 struct WorksheetResultRow {
   WorksheetResult Result;
@@ -83,6 +89,12 @@ inline constexpr WorksheetResultRow WorksheetResults[] = {
     {WorksheetResult::Duration, "Macaulay Duration (years)"},
     {WorksheetResult::ModifiedDuration, "Modified Duration (years)"},
     {WorksheetResult::Convexity, "Convexity"},
+    {WorksheetResult::PreviousCoupon, "Previous Coupon"},
+    {WorksheetResult::NextCoupon, "Next Coupon"},
+    {WorksheetResult::CouponsLeft, "Coupons Left"},
+    {WorksheetResult::DaysAccrued, "Days Accrued"},
+    {WorksheetResult::DaysInPeriod, "Days in Period"},
+    {WorksheetResult::DaysToNext, "Days to Next Coupon"},
 };
 constexpr const WorksheetResultRow& RowOf(WorksheetResult result) {
   return WorksheetResults[static_cast<std::size_t>(result)];

@@ -118,6 +118,14 @@ std::string FormatFixed(long double value, int digits) {
   return text;
 }
 
+std::string FormatTrimmed(long double value, int digits) {
+  std::string text = FormatFixed(value, digits);
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 std::string GroupThousands(std::string figure) {
   const std::size_t digits = figure.find_first_of("0123456789");
   if (digits == std::string::npos) return figure;

@@ -13,6 +13,9 @@ constexpr int MaxFixedDigits = 30;
 void AppendFixed(std::string& out, long double value, int digits);
 std::string FormatFixed(long double value, int digits);
 
+// The same, without the zeros that end its decimals: 182.5 and 181 at 6 digits.
+std::string FormatTrimmed(long double value, int digits);
+
 // A fixed-point figure with its whole part in groups of three: 1027.36 as 1,027.36.
 std::string GroupThousands(std::string figure);
 

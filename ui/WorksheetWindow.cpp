@@ -148,6 +148,9 @@ void WorksheetWindow::ShowWorksheet() {
     winId();  // made now: the platform then tells the frame it will add
     const QSize frame = frameGeometry().size() - size();
     resize(sizeHint().expandedTo({960, 720}).boundedTo(screen()->availableGeometry().size() - frame));
+    // The box that has focus as the window appears counts as entered: typing replaces its text.
+    Edit(WorksheetBox::Par)->setFocus();
+    Edit(WorksheetBox::Par)->selectAll();
   }
   show();
   raise();

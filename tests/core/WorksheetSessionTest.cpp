@@ -84,6 +84,13 @@ TEST_F(WorksheetSessionTest, OpensWithTheCalculatorsBondWhereNoneIsStored) {
   EXPECT_EQ(view.Result(WorksheetResult::Duration), "4.821621");
   EXPECT_EQ(view.Result(WorksheetResult::ModifiedDuration), "4.711374");
   EXPECT_EQ(view.Result(WorksheetResult::Convexity), "26.794510");
+  // Actual/actual: 1 January 2025 falls 153 days into the 184 of 1 August 2024 to 1 February 2025.
+  EXPECT_EQ(view.Result(WorksheetResult::PreviousCoupon), "8/1/2024");
+  EXPECT_EQ(view.Result(WorksheetResult::NextCoupon), "2/1/2025");
+  EXPECT_EQ(view.Result(WorksheetResult::CouponsLeft), "12");
+  EXPECT_EQ(view.Result(WorksheetResult::DaysAccrued), "153");
+  EXPECT_EQ(view.Result(WorksheetResult::DaysInPeriod), "184");
+  EXPECT_EQ(view.Result(WorksheetResult::DaysToNext), "31");
   EXPECT_EQ(view.BoxText(Box::CleanPrice).substr(0, 6), "102.76");
   EXPECT_EQ(view.kept, "");
   EXPECT_EQ(view.faults, (std::array<std::string, WorksheetBoxCount>{}));

@@ -82,6 +82,14 @@ TEST(FormatFixed, PrintsBeyondTheDoubleRange) {
   EXPECT_EQ(FormatFixed(std::numeric_limits<long double>::max(), 0).size(), 4933U);
 }
 
+TEST(FormatTrimmed, DropsTheZerosThatEndTheDecimals) {
+  EXPECT_EQ(FormatTrimmed(182.5L, 6), "182.5");
+  EXPECT_EQ(FormatTrimmed(181, 6), "181");
+  EXPECT_EQ(FormatTrimmed(30.416666666L, 6), "30.416667");
+  EXPECT_EQ(FormatTrimmed(100, 0), "100");
+  EXPECT_EQ(FormatTrimmed(-0.0000001L, 6), "0");
+}
+
 // The whole part in groups of three, as a result box's hover text shows a figure.
 TEST(GroupThousands, GroupsTheWholePartOnly) {
   const std::pair<const char*, const char*> rows[] = {

@@ -415,7 +415,7 @@ class WorksheetWindowTest : public QObject {
     QTRY_VERIFY(worksheet_->isActiveWindow());
     Box("parEdit")->setFocus();
     QStringList names;
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 30; ++i) {
       names << QApplication::focusWidget()->accessibleName();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
