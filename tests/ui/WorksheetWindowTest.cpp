@@ -10,8 +10,10 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CashFlowModel.h"
 #include "FixedClock.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
@@ -281,6 +284,47 @@ class WorksheetWindowTest : public QObject {
     Box("parEdit")->setFocus();
     worksheet_->findChild<QAction*>("copyCashFlowsAction")->trigger();
     QCOMPARE(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), lines);
+  }
+
+  // The copied text, pasted into an independent spreadsheet engine (Gnumeric's ssconvert reads it as a
+  // paste would), gives the table's numbers, and its dates as the payments' own days.
+  void copiedTablePastesIntoASpreadsheetAsTheSameNumbers() {
+    const QString ssconvert = QStandardPaths::findExecutable("ssconvert");
+    if (ssconvert.isEmpty())
+      QSKIP("Gnumeric's ssconvert is not installed (scripts/install-deps installs gnumeric)");
+    OpenCalculator();
+    OpenWorksheet();
+    TypeOver("parEdit", "25000");
+    worksheet_->findChild<QAction*>("copyCashFlowsAction")->trigger();
+    const QString pasted = folder_.filePath("pasted.txt");
+    Store(pasted, QApplication::clipboard()->text().toUtf8());
+    const QString read = folder_.filePath("read.csv");
+    QProcess spreadsheet;
+    spreadsheet.start(
+        ssconvert, {"--import-type=Gnumeric_stf:stf_csvtab", "--export-type=Gnumeric_stf:stf_assistant", "-O",
+                    "separator=; format=raw", pasted, read});
+    QVERIFY(spreadsheet.waitForFinished(60000));
+    QCOMPARE(spreadsheet.exitCode(), 0);
+    QFile file(read);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts).mid(1);
+    const QAbstractItemModel* model = Table()->model();
+    QCOMPARE(rows.size(), model->rowCount());
+    const auto& flows = static_cast<const CashFlowModel*>(model)->Table().Flows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QStringList cells = rows[row].split(';');
+      QCOMPARE(cells.size(), model->columnCount());
+      for (int column = 0; column < model->columnCount(); ++column) {
+        const QString shown = model->index(row, column).data().toString().remove(',');
+        if (column == 0 && row < static_cast<int>(flows.size())) {
+          QCOMPARE(cells[column].toDouble(), flows[static_cast<std::size_t>(row)].Date);
+        } else if (shown.isEmpty() || column == 0) {
+          QCOMPARE(cells[column], shown);
+        } else {
+          QCOMPARE(cells[column].toDouble(), shown.toDouble());
+        }
+      }
+    }
   }
 
   void chartDrawsTheCurveTheBondAndItsTangent_data() {
