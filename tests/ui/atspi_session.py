@@ -6,6 +6,7 @@ is true and the display it was given is DISPLAY once more.
 """
 
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -69,3 +70,30 @@ def connect_to_accessibility_bus():
                   "StartServiceByName", GLib.Variant("(su)", ("org.a11y.atspi.Registry", 0)), None,
                   Gio.DBusCallFlags.NONE, 20000, None)
     return address, bus
+
+
+def start_display(patience):
+    """A virtual X server with no window manager; returns it and its display's name (None if it failed)."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n") and select.select([read], [], [], patience)[0]:
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip() if number.endswith(b"\n") else None
+
+
+def stop(process):
+    """Ends a process the test started: asked first, then killed."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()

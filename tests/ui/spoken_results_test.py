@@ -9,7 +9,6 @@ as a keyboard types them.
 
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -17,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-from atspi_session import SKIPPED, in_own_session, run_in_own_session, wait_for
+from atspi_session import SKIPPED, in_own_session, run_in_own_session, start_display, stop, wait_for
 
 SPEECH_MODULE = "/usr/lib/speech-dispatcher-modules/sd_generic"
 SPOKEN = "PARVION_SPOKEN"  # the file of phrases, inside the test's own session
@@ -58,16 +57,6 @@ class Speech:
         except AssertionError as error:
             raise AssertionError(f"{error}; it spoke: {self.since()!r}") from None
         self.heard_up_to += found.end()
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class SpokenResultsTest(unittest.TestCase):
@@ -146,22 +135,6 @@ class SpokenResultsTest(unittest.TestCase):
                           "number of months apart")
 
 
-def start_display():
-    """A virtual X server with no window manager; returns it and its display's name."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                              pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n") and select.select([read], [], [], PATIENCE)[0]:
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    return server, ":" + number.decode().strip() if number.endswith(b"\n") else None
-
-
 def speech_to_file(config, spoken):
     """Has speech-dispatcher, which Orca starts, write each phrase to spoken through its generic module."""
     modules = os.path.join(config, "speech-dispatcher", "modules")
@@ -190,7 +163,7 @@ def main():
         for name in ("WAYLAND_DISPLAY", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "SPEECHD_ADDRESS"):
             environment.pop(name, None)
         speech_to_file(environment["XDG_CONFIG_HOME"], environment[SPOKEN])
-        server, display = start_display()
+        server, display = start_display(PATIENCE)
         try:
             if display is None:
                 print("skipped: Xvfb could not start")
