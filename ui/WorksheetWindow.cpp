@@ -193,18 +193,24 @@ void WorksheetWindow::ShowQuote(WorksheetBox quote) {
   }
 }
 
-// A box is red while its text gives no bond; a quote not typed looks like the figures it sits
-// beside; the others keep the desktop's colours.
+// A box is red while its text gives no bond; a quote not typed shows in italics on the window's
+// ground, as what the typed one gives; the others keep the desktop's colours.
 void WorksheetWindow::Restyle(WorksheetBox box) {
   QLineEdit* edit = Edit(box);
   QPalette palette = QApplication::palette(edit);
+  const bool given = std::ranges::find(parvion::QuoteBoxes, box) != std::end(parvion::QuoteBoxes) && box != quote_;
   if (faulty_[Index(box)]) {
     palette.setColor(QPalette::Base, QColor(0xFF, 0x00, 0x00));
     palette.setColor(QPalette::Text, Qt::black);
-  } else if (std::ranges::find(parvion::QuoteBoxes, box) != std::end(parvion::QuoteBoxes) && box != quote_) {
+  } else if (given) {
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   }
   if (edit->palette() != palette) edit->setPalette(palette);
+  if (edit->font().italic() != given) {
+    QFont font = edit->font();
+    font.setItalic(given);
+    edit->setFont(font);
+  }
   QLabel* reason = form_.Reasons[Index(box)];
   QPalette reasonPalette = reason->palette();
   reasonPalette.setColor(QPalette::WindowText,
@@ -246,6 +252,13 @@ void WorksheetWindow::CopyCashFlows() {
 void WorksheetWindow::ShowHelp() {
   if (!help_) help_ = std::make_unique<HelpWindow>("Bond Worksheet  Help", WorksheetHelpText());
   help_->ShowHelp();
+}
+
+// A desktop that turns dark or light recolours the boxes, whose palettes are set.
+void WorksheetWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange) return;
+  for (std::size_t i = 0; i < parvion::WorksheetBoxCount; ++i) Restyle(static_cast<WorksheetBox>(i));
 }
 
 void WorksheetWindow::closeEvent(QCloseEvent* event) {

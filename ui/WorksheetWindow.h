@@ -55,6 +55,7 @@ class WorksheetWindow : public QMainWindow, public parvion::WorksheetView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void MakeMenus();

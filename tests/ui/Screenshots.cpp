@@ -13,6 +13,7 @@
 #include "FixedClock.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
+#include "WorksheetWindow.h"
 
 namespace {
 
@@ -89,26 +90,75 @@ bool SaveWithToolTip(MainWindow& window, const char* boxName, const QString& pat
   return Write(WithPopups(window, {tip}), path);
 }
 
+
+// The calculator's settings file for the pictures: the worked example, maturing 1 August 2030 and valued
+// on the fixed clock's 1 January 2025; under the market's method with its eighth line.
+bool StoreExample(const QString& path, bool market) {
+  QFile settings(path);
+  return settings.open(QIODevice::WriteOnly) &&
+         settings.write(QByteArray("0\r\n0\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n") +
+                        (market ? "market 1\r\n" : "")) > 0;
+}
+
+// The worksheet, opened from the calculator on the worked example under the market's method, with a
+// clean price typed: its yield, the cash flows and the chart follow.
+WorksheetWindow* OpenWorksheet(MainWindow& calculator) {
+  calculator.show();
+  calculator.OpenWorksheet();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* worksheet = qobject_cast<WorksheetWindow*>(window)) {
+      worksheet->findChild<QLineEdit*>("cleanPriceEdit")->setText("101.25");
+      return worksheet;
+    }
+  }
+  return nullptr;
+}
+
+// The worksheet on a light and a dark desktop: grabbed into FOLDER/worksheet[-dark]SUFFIX.png, or, with
+// no folder, shown until a line on standard input asks for the next, so that the desktop can be shot.
+int ShootWorksheet(const QString& folder, const QString& suffix) {
+  QTemporaryDir work;
+  if (!StoreExample(work.filePath("parvion.fig"), true)) return 1;
+  const parvion::FixedClock clock;
+  bool saved = true;
+  for (const char* name : {"worksheet", "worksheet-dark"}) {
+    // As a dark desktop has it from the start.
+    if (QString(name).endsWith("dark")) QApplication::setPalette(DarkPalette());
+    MainWindow calculator(work.filePath("parvion.fig").toStdString(), clock);
+    WorksheetWindow* worksheet = OpenWorksheet(calculator);
+    if (worksheet == nullptr || !QTest::qWaitForWindowExposed(worksheet)) return 1;
+    if (!folder.isEmpty()) {
+      saved &= Save(*worksheet, QDir(folder).filePath(name + suffix + ".png"));
+      continue;
+    }
+    QTest::qWait(500);  // drawn and handed to the compositor
+    std::printf("shown %s\n", name);
+    std::fflush(stdout);
+    char line[16];
+    if (std::fgets(line, sizeof line, stdin) == nullptr) return 1;
+  }
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
 // Takes the README's pictures of the windows: the calculator on a light and on a dark desktop, with
-// its File menu opened by Alt+F and its Method menu by Alt+M, a red box's tooltip, and the help window. The
-// day and the inputs are fixed, so a picture changes only when a window does.
+// its File menu opened by Alt+F and its Method menu by Alt+M, a red box's tooltip, the help window and
+// the bond worksheet. The day and the inputs are fixed, so a picture changes only when a window does.
+// With --worksheet, the worksheet alone, for the pictures at other scales and on other desktops.
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  if (argc >= 2 && QString(argv[1]) == "--worksheet")
+    return ShootWorksheet(argc >= 3 ? argv[2] : QString(), argc >= 4 ? argv[3] : QString());
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder for the pictures>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder for the pictures> | --worksheet [<folder> <suffix>]\n", argv[0]);
     return 2;
   }
   const QDir pictures(argv[1]);
   QTemporaryDir work;
   const QString settingsPath = work.filePath("parvion.fig");
-  QFile settings(settingsPath);
-  // The worked example: matures 1 August 2030, valued on 1 January 2025.
-  if (!settings.open(QIODevice::WriteOnly) ||
-      settings.write("0\r\n0\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\n") < 0)
-    return 1;
-  settings.close();
+  const QString marketPath = work.filePath("market.fig");
+  if (!StoreExample(settingsPath, false) || !StoreExample(marketPath, true)) return 1;
   const parvion::FixedClock clock;
 
   bool saved = true;
@@ -124,12 +174,6 @@ int main(int argc, char* argv[]) {
   }
   {
     // Under the market's method, with the Method menu and its Day Count open.
-    const QString marketPath = work.filePath("market.fig");
-    QFile market(marketPath);
-    if (!market.open(QIODevice::WriteOnly) ||
-        market.write("0\r\n0\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\nmarket 1\r\n") < 0)
-      return 1;
-    market.close();
     MainWindow calculator(marketPath.toStdString(), clock);
     calculator.show();
     saved &= SaveWithMenus(calculator, pictures.filePath("method-menu.png"), {Qt::Key_M, Qt::Key_D});
@@ -137,7 +181,7 @@ int main(int argc, char* argv[]) {
   {
     // Under the market's method, which cannot count 5 coupons a year: the box red, the results blank,
     // and the reason shown as the box is pointed at.
-    MainWindow calculator(work.filePath("market.fig").toStdString(), clock);
+    MainWindow calculator(marketPath.toStdString(), clock);
     calculator.show();
     auto* frequency = calculator.findChild<QLineEdit*>("paymentFrequencyEdit");
     frequency->setText("5");
@@ -148,17 +192,8 @@ int main(int argc, char* argv[]) {
     help.ShowHelp();
     saved &= Save(help, pictures.filePath("help.png"));
   }
-  {
-    // The worksheet, opened on the calculator's bond under the market's method.
-    MainWindow calculator(work.filePath("market.fig").toStdString(), clock);
-    calculator.show();
-    calculator.OpenWorksheet();
-    auto* worksheet = calculator.findChild<QWidget*>("worksheetWindow", Qt::FindDirectChildrenOnly);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->objectName() == "worksheetWindow") worksheet = window;
-    }
-    saved &= worksheet != nullptr && Save(*worksheet, pictures.filePath("worksheet.png"));
-  }
+  // The worksheet on a light desktop, then on a dark one, which the rest keeps.
+  saved &= ShootWorksheet(pictures.path(), "") == 0;
   QApplication::setPalette(DarkPalette());
   {
     MainWindow calculator(settingsPath.toStdString(), clock);

@@ -84,10 +84,12 @@ void PriceYieldChart::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) FollowPalette();
 }
 
-// The desktop's light or dark colours, the tangent dashed beside the curve.
+// The desktop's light or dark colours; the tangent dashed in grey, apart from the curve's colour.
 void PriceYieldChart::FollowPalette() {
-  chart()->setTheme(IsDark(palette()) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+  const bool dark = IsDark(palette());
+  chart()->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
   QPen dashed = tangent_->pen();
   dashed.setStyle(Qt::DashLine);
+  dashed.setColor(dark ? QColor(0xC8, 0xC8, 0xC8) : QColor(0x50, 0x50, 0x50));
   tangent_->setPen(dashed);
 }
