@@ -5,8 +5,6 @@
 
 #include "DateText.h"
 #include "MessageText.h"
-#include "NumberText.h"
-#include "PlainDecimal.h"
 
 namespace parvion {
 
@@ -23,41 +21,26 @@ bool HasMantissaDigit(std::string_view text) {
 
 }  // namespace
 
-Result<long double> ReadReal(Input input, std::string_view text) {
+Result<long double> ReadGeneralReal(Input input, std::string_view text) {
   if (text.empty()) return Refusal{input, "no value given"};
-  // Most fields of a file are plain decimals, which need none of the general reader's work.
-  if (const std::optional<long double> plain = ReadPlainDecimal(text)) return *plain;
   const RealParse parsed = ParseReal(text);
   if (parsed.ErrorPos != 0 || !HasMantissaDigit(text))
     return Refusal{input, Quoted(text) + " is not a number"};
   return parsed.Value;
 }
 
-Result<long double> ReadNonNegative(Input input, std::string_view text) {
-  Result<long double> reading = ReadReal(input, text);
-  if (reading.Value && *reading.Value < 0) return Refusal{input, Quoted(text) + " is negative"};
-  return reading;
+Refusal Negative(Input input, std::string_view text) { return Refusal{input, Quoted(text) + " is negative"}; }
+
+Refusal OutOfRange(Input input, std::string_view text, long double lowest, long double highest) {
+  return Refusal{input,
+                 Quoted(text) + " is outside " + FormatDisplay(lowest) + " to " + FormatDisplay(highest)};
 }
 
-Result<long double> ReadRealWithin(Input input, std::string_view text, long double lowest,
-                                   long double highest) {
-  Result<long double> reading = ReadReal(input, text);
-  if (reading.Value && !(*reading.Value >= lowest && *reading.Value <= highest)) {
-    return Refusal{input,
-                   Quoted(text) + " is outside " + FormatDisplay(lowest) + " to " + FormatDisplay(highest)};
-  }
-  return reading;
-}
-
-Result<int> ReadWholeWithin(Input input, std::string_view text, int lowest, int highest) {
+Refusal NoWholeWithin(Input input, std::string_view text, int lowest, int highest) {
   if (text.empty()) return Refusal{input, "no value given"};
-  const IntegerParse whole = ParseInteger(text);
-  if (whole.ErrorPos != 0) return Refusal{input, Quoted(text) + " is not a whole number"};
-  if (whole.Value < lowest || whole.Value > highest) {
-    return Refusal{input,
-                   Quoted(text) + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest)};
-  }
-  return int{whole.Value};
+  if (ParseInteger(text).ErrorPos != 0) return Refusal{input, Quoted(text) + " is not a whole number"};
+  return Refusal{input,
+                 Quoted(text) + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest)};
 }
 
 Result<double> ReadDateOf(Input input, std::string_view text, int currentYear) {
