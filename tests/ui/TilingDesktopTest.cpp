@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,12 +20,14 @@ namespace {
 
 constexpr int Patience = 60000;  // milliseconds: a start under the sanitizers on a busy machine
 
-// The node of the process's window in the compositor's tree, or an empty object.
-QJsonObject WindowOf(const QJsonObject& node, qint64 processId) {
-  if (node.value("pid").toInteger(-1) == processId) return node;
+// The node of the process's window in the compositor's tree (of that title, where one is given), or
+// an empty object.
+QJsonObject WindowOf(const QJsonObject& node, qint64 processId, const QString& title = {}) {
+  if (node.value("pid").toInteger(-1) == processId && (title.isEmpty() || node.value("name").toString() == title))
+    return node;
   for (const char* children : {"nodes", "floating_nodes"}) {
     for (const QJsonValue child : node.value(children).toArray()) {
-      QJsonObject found = WindowOf(child.toObject(), processId);
+      QJsonObject found = WindowOf(child.toObject(), processId, title);
       if (!found.isEmpty()) return found;
     }
   }
@@ -71,6 +74,17 @@ class TilingDesktopTest : public QObject {
     message.start("swaymsg", {"-r", "-t", "get_tree"});
     if (!message.waitForFinished(Patience)) return {};
     return QJsonDocument::fromJson(message.readAllStandardOutput()).object();
+  }
+
+  // Keys as a keyboard types them, to the window that has the desktop's focus. Each wtype is a new
+  // keyboard, the desktop's current one from its first key on: the program never sees that key, nor
+  // a modifier sent before it, so a Shift goes first.
+  bool Type(const QStringList& keys) const {
+    QProcess typist;
+    typist.setProcessEnvironment(session_);
+    AsDesktopUser(typist);
+    typist.start("wtype", QStringList{"-k", "Shift_L"} + keys);
+    return typist.waitForFinished(Patience) && typist.exitCode() == 0;
   }
 
   // The first entry of the runtime folder named so, as the compositor made it.
@@ -192,6 +206,61 @@ class TilingDesktopTest : public QObject {
     QVERIFY(settings.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = settings.readAll().split('\n');
     QCOMPARE(lines.mid(0, 3), QList<QByteArray>({"300\r", "400\r", " 1.00000000000000E+0003\r"}));
+  }
+
+  // Alt+M, W opens the worksheet as a window of its own, which the desktop tiles beside the floating
+  // calculator within its output; Escape closes it, and its boxes are kept. Natively only: wtype's
+  // Alt never reaches Xwayland's clients; the worksheet's keys on X are typed through XTest
+  // (worksheet_program_tests).
+  void worksheetOpensAndClosesFromTheKeyboard() {
+    if (QStandardPaths::findExecutable("wtype").isEmpty()) QSKIP("wtype is not installed");
+    // Laid out as installed: the chart's library where the program looks for it.
+    QTemporaryDir folder;
+    const QString bin = folder.filePath("bin");
+    const QString charts = QDir::cleanPath(bin + "/" + PARVION_CHART_FOLDER);
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(charts));
+    QVERIFY(QFile::copy(PARVION_EXECUTABLE, bin + "/parvion"));
+    QVERIFY(QFile::copy(PARVION_CHART_LIBRARY, charts + "/" + QFileInfo(PARVION_CHART_LIBRARY).fileName()));
+    QFile settings(bin + "/parvion.fig");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2040\r\n4.68\r\nmarket 1\r\n");
+    settings.close();
+    for (QString path = charts; path.startsWith(folder.path()); path = QFileInfo(path).path()) QVERIFY(HandOver(path));
+    for (const QString& path : {bin, bin + "/parvion", settings.fileName()}) QVERIFY(HandOver(path));
+
+    QProcess program;
+    QProcessEnvironment environment = session_;
+    environment.insert("QT_QPA_PLATFORM", "wayland");
+    program.setProcessEnvironment(environment);
+    AsDesktopUser(program);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(bin + "/parvion", {});
+    QVERIFY(program.waitForStarted());
+    // Keys go to the window the desktop has focused.
+    const auto focused = [&](const char* title) {
+      return WindowOf(Tree(), program.processId(), title).value("focused").toBool();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(focused("Wemlo"), Patience);
+    QVERIFY(Type({"-M", "alt", "m", "-m", "alt", "-s", "500", "w"}));
+    QJsonObject worksheet;
+    QTRY_VERIFY_WITH_TIMEOUT(!(worksheet = WindowOf(Tree(), program.processId(), "Bond Worksheet")).isEmpty(),
+                             Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(focused("Bond Worksheet"), Patience);
+    const QJsonObject output = Tree().value("nodes").toArray().last().toObject().value("rect").toObject();
+    const QJsonObject rect = worksheet.value("rect").toObject();
+    const QString seen = QString::fromUtf8(QJsonDocument(worksheet).toJson(QJsonDocument::Compact)).left(600);
+    QVERIFY2(rect.value("x").toInt() >= output.value("x").toInt() &&
+                 rect.value("x").toInt() + rect.value("width").toInt() <=
+                     output.value("x").toInt() + output.value("width").toInt(),
+             qPrintable(seen));
+    QVERIFY(Type({"-k", "Escape"}));
+    QTRY_VERIFY_WITH_TIMEOUT(WindowOf(Tree(), program.processId(), "Bond Worksheet").isEmpty(), Patience);
+    QVERIFY(!WindowOf(Tree(), program.processId(), "Wemlo").isEmpty());
+    QVERIFY(QFile::exists(bin + "/parvion.worksheet"));
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(Patience));
+    QCOMPARE(program.exitCode(), 0);
   }
 };
 

@@ -70,8 +70,10 @@ def iso_date(text):
     return f"{int(year):04d}-{int(month):02d}-{int(day):02d}"
 
 
-class WorksheetProgramTest(unittest.TestCase):
+class WorksheetProgram(unittest.TestCase):
+    """What the tests share: the program laid out as installed, started, and found on the bus."""
     program = chart = chart_folder = None
+    environment = {}  # the desktop's, over the test's own; None removes a name
 
     def setUp(self):
         folder = tempfile.TemporaryDirectory()
@@ -91,6 +93,11 @@ class WorksheetProgramTest(unittest.TestCase):
     def start(self):
         environment = {name: value for name, value in os.environ.items() if name != "AT_SPI_BUS_ADDRESS"}
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        for name, value in self.environment.items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         self.process = subprocess.Popen([os.path.join(self.bin, "parvion")], cwd=self.folder, env=environment)
         self.addCleanup(stop, self.process)
         self.application = wait_for(self.own_application, "the program on the accessibility bus", PATIENCE)
@@ -106,15 +113,6 @@ class WorksheetProgramTest(unittest.TestCase):
     def frame(self, title):
         return next((child for child in self.application if child.name == title and showing(child)), None)
 
-    def open_worksheet(self):
-        """Alt+M, W in the calculator: the worksheet opens, its par box entered."""
-        self.keys("alt+m")
-        wait_for(lambda: self.find(self.application, pyatspi.ROLE_MENU_ITEM, "Bond Worksheet…", quiet=True),
-                 "the Method menu")
-        self.keys("w")
-        self.worksheet = wait_for(lambda: self.frame("Bond Worksheet"), "the worksheet", PATIENCE)
-        wait_for(lambda: self.focused() and caption(self.focused()) == "Par Value ($)", "the par box entered")
-
     def find(self, within, role, name, quiet=False):
         found = pyatspi.findDescendant(within, lambda node: node.getRole() == role and caption(node) == name)
         if not quiet:
@@ -126,6 +124,29 @@ class WorksheetProgramTest(unittest.TestCase):
 
     def text(self, name):
         return self.box(name).queryText().getText(0, -1)
+
+    def tool(self, *arguments):
+        """parvion-price's figures by line name."""
+        printed = subprocess.run([os.path.join(os.path.dirname(self.program), "parvion-price"), "--method", "market",
+                                  *arguments], capture_output=True, text=True, check=True).stdout
+        return dict(line.split(" ", 1) for line in printed.splitlines())
+
+    def saved(self):
+        with open(os.path.join(self.bin, "parvion.worksheet")) as stored:
+            return stored.read()
+
+
+class WorksheetProgramTest(WorksheetProgram):
+    """On an X server with no window manager, keys typed as a keyboard types them."""
+
+    def open_worksheet(self):
+        """Alt+M, W in the calculator: the worksheet opens, its par box entered."""
+        self.keys("alt+m")
+        wait_for(lambda: self.find(self.application, pyatspi.ROLE_MENU_ITEM, "Bond Worksheet…", quiet=True),
+                 "the Method menu")
+        self.keys("w")
+        self.worksheet = wait_for(lambda: self.frame("Bond Worksheet"), "the worksheet", PATIENCE)
+        wait_for(lambda: self.focused() and caption(self.focused()) == "Par Value ($)", "the par box entered")
 
     def listen_for_focus(self):
         """The controls the keyboard reaches from now on, as a screen reader is told of them."""
@@ -179,12 +200,6 @@ class WorksheetProgramTest(unittest.TestCase):
                  "the day count entered")
         self.keys("Home", *["Down"] * number)
         wait_for(lambda: self.focused().name.startswith(f"{number} "), f"basis {number} chosen")
-
-    def tool(self, *arguments):
-        """parvion-price's figures by line name."""
-        printed = subprocess.run([os.path.join(os.path.dirname(self.program), "parvion-price"), "--method", "market",
-                                  *arguments], capture_output=True, text=True, check=True).stdout
-        return dict(line.split(" ", 1) for line in printed.splitlines())
 
     def type_bond(self, bond):
         *texts, basis, yield_ = bond
@@ -313,8 +328,7 @@ class WorksheetProgramTest(unittest.TestCase):
         wait_for(lambda: not self.frame("Bond Worksheet"), "the worksheet closed")
         self.keys("alt+f", "x")
         self.assertEqual(self.process.wait(PATIENCE), 0)
-        with open(os.path.join(self.bin, "parvion.worksheet")) as stored:
-            self.assertIn("\npar=2500\n", stored.read())
+        self.assertIn("\npar=2500\n", self.saved())
         self.start()
         self.open_worksheet()
         self.assertEqual(self.text("Par Value ($)"), "2500")
@@ -359,8 +373,66 @@ class WorksheetProgramTest(unittest.TestCase):
         wait_for(lambda: self.text("Clean Price ($)") == "1,027.69", "the worked example's clean price")
 
 
+    def test_framed_by_a_window_manager(self):
+        """Under openbox the worksheet is a window of its own; closed, it gives the keyboard back."""
+        manager = subprocess.Popen(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, manager)
+        wait_for(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                       capture_output=True, text=True).stdout, "openbox", PATIENCE)
+        self.with_chart()
+        self.start()
+        self.open_worksheet()
+        self.type_into("Par Value ($)", "2500")
+        wait_for(lambda: self.text("Dirty Price ($)") != "" and self.text("Par Value ($)") == "2500", "the figures")
+        self.keys("Escape")
+        wait_for(lambda: not self.frame("Bond Worksheet"), "the worksheet closed")
+        self.open_worksheet()
+        self.assertEqual(self.text("Par Value ($)"), "2500")
+
+
+class WorksheetOnWestonTest(WorksheetProgram):
+    """On a Wayland desktop, a headless weston of the test's own: no keyboard to type with, so the
+    worksheet is opened, typed into and closed through AT-SPI, as voice control does it."""
+    # In the runtime folder of the test's own session; no X server to fall back on.
+    environment = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": f"parvion-worksheet-{os.getpid()}",
+                   "DISPLAY": None}
+
+    def setUp(self):
+        super().setUp()
+        socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], self.environment["WAYLAND_DISPLAY"])
+        self.compositor = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.environment['WAYLAND_DISPLAY']}",
+             "--idle-time=0", "--debug"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, self.compositor)
+        wait_for(lambda: os.path.exists(socket), "weston", PATIENCE)
+
+    def scene(self):
+        return subprocess.run(["weston-debug", "scene-graph"], capture_output=True, text=True,
+                              env=dict(os.environ, WAYLAND_DISPLAY=self.environment["WAYLAND_DISPLAY"])).stdout
+
+    def test_opens_prices_and_closes(self):
+        self.with_chart()
+        self.start()
+        self.assertTrue(self.find(self.application, pyatspi.ROLE_MENU_ITEM, "Bond Worksheet…").queryAction()
+                        .doAction(0))
+        self.worksheet = wait_for(lambda: self.frame("Bond Worksheet"), "the worksheet", PATIENCE)
+        wait_for(lambda: f"PID {self.process.pid}," in self.scene() and "top-level window 'Bond Worksheet'" in
+                 self.scene(), "the worksheet among the compositor's windows")
+        self.assertTrue(self.box("Par Value ($)").queryEditableText().setTextContents("2500"))
+        settlement, maturity = self.text("Settlement Date"), self.text("Maturity Date")
+        expected = self.tool("--par", "2500", "--coupon", "5.25", "--frequency", "2", "--maturity", maturity,
+                             "--as-of", settlement, "--basis", "1", "--market", "4.68")
+        wait_for(lambda: self.text("Clean Price ($)").replace(",", "") == expected["clean"], "the clean price")
+        self.assertTrue(self.find(self.worksheet, pyatspi.ROLE_MENU_ITEM, "Close").queryAction().doAction(0))
+        wait_for(lambda: not self.frame("Bond Worksheet"), "the worksheet closed")
+        self.assertIn("\npar=2500\n", self.saved())
+        self.process.terminate()
+        self.assertEqual(self.process.wait(PATIENCE), 0)
+
+
 def main():
-    missing = [tool for tool in ("Xvfb", "dbus-run-session", "xdotool") if not shutil.which(tool)]
+    missing = [tool for tool in ("Xvfb", "dbus-run-session", "xdotool", "openbox", "xprop", "weston", "weston-debug")
+               if not shutil.which(tool)]
     if missing:
         print(f"skipped: not installed: {', '.join(missing)}")
         return SKIPPED
@@ -389,7 +461,7 @@ if __name__ == "__main__":
     os.environ["AT_SPI_BUS_ADDRESS"] = address
     import pyatspi
 
-    WorksheetProgramTest.chart_folder = sys.argv.pop(3)
-    WorksheetProgramTest.chart = sys.argv.pop(2)
-    WorksheetProgramTest.program = sys.argv.pop(1)
+    WorksheetProgram.chart_folder = sys.argv.pop(3)
+    WorksheetProgram.chart = sys.argv.pop(2)
+    WorksheetProgram.program = sys.argv.pop(1)
     unittest.main()
