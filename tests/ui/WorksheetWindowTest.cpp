@@ -331,18 +331,22 @@ class WorksheetWindowTest : public QObject {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("priceAxis");
+    // How far the tangent's slope may stray from the curve's own: in the last period the price is
+    // discounted at simple interest, whose slope the compounding duration misses by about half a
+    // percent.
+    QTest::addColumn<double>("chordTolerance");
     QTest::newRow("a yield: the dirty price") << "yieldEdit"
                                               << "4.68"
-                                              << "Dirty price (per 100)";
+                                              << "Dirty price (per 100)" << 2e-3;
     QTest::newRow("a clean price: the clean one") << "cleanPriceEdit"
                                                   << "101"
-                                                  << "Clean price (per 100)";
+                                                  << "Clean price (per 100)" << 2e-3;
     QTest::newRow("a 30-year monthly bond") << "maturityEdit"
                                             << "1/1/2055"
-                                            << "Dirty price (per 100)";
+                                            << "Dirty price (per 100)" << 2e-3;
     QTest::newRow("one payment left") << "settlementEdit"
                                       << "3/15/2030"
-                                      << "Dirty price (per 100)";
+                                      << "Dirty price (per 100)" << 1e-2;
   }
 
   // Each point is the pricing core's price at its yield; the tangent at the bond's point has the
@@ -351,6 +355,7 @@ class WorksheetWindowTest : public QObject {
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, priceAxis);
+    QFETCH(double, chordTolerance);
     OpenCalculator();
     OpenWorksheet();
     if (box == "maturityEdit") TypeOver("frequencyEdit", "12");
@@ -376,7 +381,7 @@ class WorksheetWindowTest : public QObject {
              qPrintable(QString("%1 against %2").arg(slope).arg(-modified * dirty / 100)));
     // The curve's slope at the bond, from the points 5 basis points either side.
     const double chord = (curve[61].y() - curve[59].y()) / (curve[61].x() - curve[59].x());
-    QVERIFY2(std::fabs(slope - chord) <= 2e-3 * std::fabs(slope),
+    QVERIFY2(std::fabs(slope - chord) <= chordTolerance * std::fabs(slope),
              qPrintable(QString("tangent %1, the curve's own slope %2").arg(slope).arg(chord)));
     const QList<QPointF> bond = Points(Chart(), "The bond");
     QCOMPARE(bond.size(), 1);
