@@ -38,8 +38,11 @@ PriceYieldChart::PriceYieldChart(QWidget* parent)
        {static_cast<QXYSeries*>(curve_), static_cast<QXYSeries*>(tangent_), static_cast<QXYSeries*>(bond_)})
     drawn->addSeries(series);
   yieldAxis_->setTitleText("Yield (% a year)");
-  yieldAxis_->setLabelFormat("%.2f");
-  yieldAxis_->setTickCount(7);  // a line each percentage point, the bond's yield in the middle
+  // A line at each whole percentage point, wherever the bond's yield puts the ends of the range.
+  yieldAxis_->setTickType(QValueAxis::TicksDynamic);
+  yieldAxis_->setTickAnchor(0);
+  yieldAxis_->setTickInterval(1);
+  yieldAxis_->setLabelFormat("%.0f");
   priceAxis_->setLabelFormat("%.2f");
   drawn->addAxis(yieldAxis_, Qt::AlignBottom);
   drawn->addAxis(priceAxis_, Qt::AlignLeft);
