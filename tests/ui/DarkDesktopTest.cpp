@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include "FixedClock.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
+#include "WorksheetWindow.h"
 
 namespace {
 
@@ -109,6 +111,37 @@ class DarkDesktopTest : public QObject {
     const Colours title = Drawn(window.findChild<QLabel*>("titleLabel"), QPalette::Active);
     QCOMPARE(title.text, DarkPalette().color(QPalette::WindowText));
     QCOMPARE(title.ground, DarkPalette().color(QPalette::Window));
+  }
+
+  // The worksheet's boxes, its quotes worked out in italics on the window's ground, a red box with its
+  // reason beneath, and the line that says the figures are kept.
+  void worksheetTextIsLegible() {
+    QFile settings(folder_.filePath("parvion.fig"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("0\r\n0\r\n1000\r\n5.25\r\n2\r\n8/1/2030\r\n4.68\r\nmarket 1\r\n");
+    settings.close();
+    MainWindow calculator(settings.fileName().toStdString(), clock_);
+    calculator.show();
+    calculator.OpenWorksheet();
+    WorksheetWindow* worksheet = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<WorksheetWindow*>(window)) worksheet = found;
+    }
+    QVERIFY(worksheet != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(worksheet));
+    QStringList illegible = Illegible(*worksheet, {});
+    QVERIFY2(illegible.isEmpty(), qPrintable(illegible.join('\n')));
+
+    auto* frequency = worksheet->findChild<QLineEdit*>("frequencyEdit");
+    frequency->setFocus();
+    frequency->selectAll();
+    QTest::keyClicks(frequency, "5");
+    QCOMPARE(frequency->palette().color(QPalette::Base), QColor(Qt::red));
+    QVERIFY(worksheet->findChild<QLabel*>("frequencyReason")->isVisible());
+    QVERIFY(worksheet->findChild<QLabel*>("keptLine")->isVisible());
+    illegible = Illegible(*worksheet, {});
+    QVERIFY2(illegible.isEmpty(), qPrintable(illegible.join('\n')));
+    worksheet->close();
   }
 
   void helpWindowTextIsLegible() {
