@@ -149,9 +149,9 @@ QString HelpWindow::Text() {
       "",
       "WEMLO GRAPHICS EMAIL:",
       "    " + QString(SupportEmail),
-      "METHOD MENU: Calculator's Estimate (the default, as above), or",
-      "  Market Convention: as markets price, on the Day Count chosen.",
-      "  A box it cannot price turns red and leaves the results blank.",
+      "METHOD MENU: Calculator's Estimate (the default, as above),",
+      "  Market Convention (as markets price; a red box: no price), and",
+      "  Bond Worksheet (every figure of one bond, cash flows, a chart).",
   };
   return lines.join('\n');
 }

@@ -30,11 +30,11 @@ class HelpWindowTest : public QObject {
     QCOMPARE(lines[28], QString("  NOTE: Results are automatically revised as entries are changed."));
     QCOMPARE(lines[34], QString("    https://www.wemlo.example/"));
     QCOMPARE(lines[37], QString("    support@wemlo.example"));
-    // The two methods of the Method menu and what the market's cannot price, where the designed text
-    // ended in blank lines.
-    QCOMPARE(lines.mid(38), QStringList({"METHOD MENU: Calculator's Estimate (the default, as above), or",
-                                         "  Market Convention: as markets price, on the Day Count chosen.",
-                                         "  A box it cannot price turns red and leaves the results blank."}));
+    // The two methods of the Method menu, what the market's cannot price, and the worksheet, where the
+    // designed text ended in blank lines.
+    QCOMPARE(lines.mid(38), QStringList({"METHOD MENU: Calculator's Estimate (the default, as above),",
+                                         "  Market Convention (as markets price; a red box: no price), and",
+                                         "  Bond Worksheet (every figure of one bond, cash flows, a chart)."}));
     QCOMPARE(help.windowTitle(), QString("Wemlo  Help"));
   }
 
