@@ -198,7 +198,8 @@ void WorksheetWindow::ShowQuote(WorksheetBox quote) {
 void WorksheetWindow::Restyle(WorksheetBox box) {
   QLineEdit* edit = Edit(box);
   QPalette palette = QApplication::palette(edit);
-  const bool given = std::ranges::find(parvion::QuoteBoxes, box) != std::end(parvion::QuoteBoxes) && box != quote_;
+  const bool given =
+      std::ranges::find(parvion::QuoteBoxes, box) != std::end(parvion::QuoteBoxes) && box != quote_;
   if (faulty_[Index(box)]) {
     palette.setColor(QPalette::Base, QColor(0xFF, 0x00, 0x00));
     palette.setColor(QPalette::Text, Qt::black);

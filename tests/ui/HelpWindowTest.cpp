@@ -32,9 +32,10 @@ class HelpWindowTest : public QObject {
     QCOMPARE(lines[37], QString("    support@wemlo.example"));
     // The two methods of the Method menu, what the market's cannot price, and the worksheet, where the
     // designed text ended in blank lines.
-    QCOMPARE(lines.mid(38), QStringList({"METHOD MENU: Calculator's Estimate (the default, as above),",
-                                         "  Market Convention (as markets price; a red box: no price), and",
-                                         "  Bond Worksheet (every figure of one bond, cash flows, a chart)."}));
+    QCOMPARE(lines.mid(38),
+             QStringList({"METHOD MENU: Calculator's Estimate (the default, as above),",
+                          "  Market Convention (as markets price; a red box: no price), and",
+                          "  Bond Worksheet (every figure of one bond, cash flows, a chart)."}));
     QCOMPARE(help.windowTitle(), QString("Wemlo  Help"));
   }
 

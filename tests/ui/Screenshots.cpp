@@ -90,7 +90,6 @@ bool SaveWithToolTip(MainWindow& window, const char* boxName, const QString& pat
   return Write(WithPopups(window, {tip}), path);
 }
 
-
 // The calculator's settings file for the pictures: the worked example, maturing 1 August 2030 and valued
 // on the fixed clock's 1 January 2025; under the market's method with its eighth line.
 bool StoreExample(const QString& path, bool market) {

@@ -23,7 +23,8 @@ constexpr int Patience = 60000;  // milliseconds: a start under the sanitizers o
 // The node of the process's window in the compositor's tree (of that title, where one is given), or
 // an empty object.
 QJsonObject WindowOf(const QJsonObject& node, qint64 processId, const QString& title = {}) {
-  if (node.value("pid").toInteger(-1) == processId && (title.isEmpty() || node.value("name").toString() == title))
+  if (node.value("pid").toInteger(-1) == processId &&
+      (title.isEmpty() || node.value("name").toString() == title))
     return node;
   for (const char* children : {"nodes", "floating_nodes"}) {
     for (const QJsonValue child : node.value(children).toArray()) {
@@ -225,7 +226,8 @@ class TilingDesktopTest : public QObject {
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write("300\r\n400\r\n1000\r\n5.25\r\n2\r\n8/1/2040\r\n4.68\r\nmarket 1\r\n");
     settings.close();
-    for (QString path = charts; path.startsWith(folder.path()); path = QFileInfo(path).path()) QVERIFY(HandOver(path));
+    for (QString path = charts; path.startsWith(folder.path()); path = QFileInfo(path).path())
+      QVERIFY(HandOver(path));
     for (const QString& path : {bin, bin + "/parvion", settings.fileName()}) QVERIFY(HandOver(path));
 
     QProcess program;
