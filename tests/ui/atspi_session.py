@@ -88,6 +88,31 @@ def start_display(patience):
     return server, ":" + number.decode().strip() if number.endswith(b"\n") else None
 
 
+def run_on_own_display(environment, patience):
+    """Runs this script again in a session of its own on a virtual X server of its own; returns its
+    exit status, SKIPPED where the server cannot start."""
+    server, display = start_display(patience)
+    try:
+        if display is None:
+            print("skipped: Xvfb could not start")
+            return SKIPPED
+        return run_in_own_session(display, environment)
+    finally:
+        stop(server)
+
+
+def application_of(process):
+    """The process's application on the accessibility bus, or None while it has not joined."""
+    import pyatspi
+
+    if process.poll() is not None:
+        raise AssertionError("the program ended")
+    for application in pyatspi.Registry.getDesktop(0):
+        if application is not None and application.get_process_id() == process.pid:
+            return application
+    return None
+
+
 def stop(process):
     """Ends a process the test started: asked first, then killed."""
     if process.poll() is None:

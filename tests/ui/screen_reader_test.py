@@ -13,7 +13,8 @@ import sys
 import tempfile
 import unittest
 
-from atspi_session import SKIPPED, connect_to_accessibility_bus, in_own_session, run_in_own_session, wait_for
+from atspi_session import (SKIPPED, application_of, connect_to_accessibility_bus, in_own_session,
+                           run_in_own_session, wait_for)
 
 # Zero coupon and zero market rate make the clean price equal the par value, whatever today is.
 SETTINGS = "10\r\n10\r\n1000\r\n0\r\n2\r\n8/1/2060\r\n0\r\n"
@@ -50,19 +51,12 @@ class ScreenReaderTest(unittest.TestCase):
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.process = subprocess.Popen([program], cwd=folder.name, env=environment)
         self.addCleanup(self.stop_program)
-        self.application = wait_for(self.own_application, "the program on the accessibility bus")
+        self.application = wait_for(lambda: application_of(self.process), "the program on the accessibility bus")
 
     def stop_program(self):
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
-
-    def own_application(self):
-        self.assertIsNone(self.process.poll(), "the program ended")
-        for application in pyatspi.Registry.getDesktop(0):
-            if application is not None and application.get_process_id() == self.process.pid:
-                return application
-        return None
 
     def find(self, role, name):
         found = pyatspi.findDescendant(self.application,

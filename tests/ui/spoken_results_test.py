@@ -16,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-from atspi_session import SKIPPED, in_own_session, run_in_own_session, start_display, stop, wait_for
+from atspi_session import SKIPPED, in_own_session, run_on_own_display, stop, wait_for
 
 SPEECH_MODULE = "/usr/lib/speech-dispatcher-modules/sd_generic"
 SPOKEN = "PARVION_SPOKEN"  # the file of phrases, inside the test's own session
@@ -163,14 +163,7 @@ def main():
         for name in ("WAYLAND_DISPLAY", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "SPEECHD_ADDRESS"):
             environment.pop(name, None)
         speech_to_file(environment["XDG_CONFIG_HOME"], environment[SPOKEN])
-        server, display = start_display(PATIENCE)
-        try:
-            if display is None:
-                print("skipped: Xvfb could not start")
-                return SKIPPED
-            return run_in_own_session(display, environment)
-        finally:
-            stop(server)
+        return run_on_own_display(environment, PATIENCE)
 
 
 if __name__ == "__main__":

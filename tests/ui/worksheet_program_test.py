@@ -14,8 +14,8 @@ import sys
 import tempfile
 import unittest
 
-from atspi_session import (SKIPPED, connect_to_accessibility_bus, in_own_session, run_in_own_session,
-                           start_display, stop, wait_for)
+from atspi_session import (SKIPPED, application_of, connect_to_accessibility_bus, in_own_session,
+                           run_on_own_display, stop, wait_for)
 
 PATIENCE = 60  # seconds: the program starting under the sanitizers on a busy machine
 SETTINGS = "10\r\n10\r\n1000\r\n5.25\r\n2\r\n8/1/2040\r\n4.68\r\nmarket 1\r\n"
@@ -100,15 +100,8 @@ class WorksheetProgram(unittest.TestCase):
                 environment[name] = value
         self.process = subprocess.Popen([os.path.join(self.bin, "parvion")], cwd=self.folder, env=environment)
         self.addCleanup(stop, self.process)
-        self.application = wait_for(self.own_application, "the program on the accessibility bus", PATIENCE)
+        self.application = wait_for(lambda: application_of(self.process), "the program on the accessibility bus", PATIENCE)
         wait_for(lambda: self.frame("Wemlo"), "the calculator", PATIENCE)
-
-    def own_application(self):
-        self.assertIsNone(self.process.poll(), "the program ended")
-        for application in pyatspi.Registry.getDesktop(0):
-            if application is not None and application.get_process_id() == self.process.pid:
-                return application
-        return None
 
     def frame(self, title):
         return next((child for child in self.application if child.name == title and showing(child)), None)
@@ -439,14 +432,7 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
         environment.pop("WAYLAND_DISPLAY", None)
-        server, display = start_display(PATIENCE)
-        try:
-            if display is None:
-                print("skipped: Xvfb could not start")
-                return SKIPPED
-            return run_in_own_session(display, environment)
-        finally:
-            stop(server)
+        return run_on_own_display(environment, PATIENCE)
 
 
 if __name__ == "__main__":
