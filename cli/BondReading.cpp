@@ -101,6 +101,7 @@ std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTe
 // Calls as DATE@PRICE, separated by ';'.
 Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
   std::vector<Call> calls;
+  calls.reserve(text.size() / 8 + 1);  // no call is written in fewer than 8 characters: 1/1/30@1
   for (std::size_t at = 0; at <= text.size();) {
     const std::size_t end = std::min(text.find(';', at), text.size());
     const std::string_view call = text.substr(at, end - at);
@@ -144,6 +145,7 @@ std::optional<Refusal> ReadOddTerms(const BondTexts& texts, int currentYear, Bon
 // The first text given that belongs to another kind of security; a method, which a file may name
 // for all its rows, aside.
 std::optional<Refusal> ForeignText(const BondTexts& texts, Security kind) {
+  if (kind == Security::Bond) return std::nullopt;  // a bond takes every input
   for (std::size_t i = 0; i < InputCount; ++i) {
     const auto input = static_cast<Input>(i);
     if (texts[i].empty() || input == Input::Method) continue;

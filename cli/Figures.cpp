@@ -38,7 +38,7 @@ void AppendValue(std::string& out, FigureKind kind, std::optional<long double> v
       AppendFixed(out, *value, digits);
       return;
     case FigureKind::Date:
-      out += FormatIsoDate(static_cast<double>(*value));
+      AppendIsoDate(out, static_cast<double>(*value));
       return;
     case FigureKind::Count:
       AppendFixed(out, *value, 0);
@@ -71,7 +71,8 @@ std::string FiguresText(const Pricing& pricing, Security kind, QuoteKind quote, 
   const Figure worst = quote == QuoteKind::MarketRate ? Figure::WorstPrice : Figure::WorstYield;
   for (const CallFigure& call : pricing.Calls) {
     line("call");
-    text += FormatIsoDate(call.Redeemed.Date) + ' ';
+    AppendIsoDate(text, call.Redeemed.Date);
+    text += ' ';
     AppendFixed(text, call.Redeemed.Price, digits.Of(Figure::Clean));
     text += ' ';
     AppendFixed(text, call.Figure, digits.Of(worst));
@@ -79,7 +80,9 @@ std::string FiguresText(const Pricing& pricing, Security kind, QuoteKind quote, 
   }
   line("worst");
   AppendFigure(text, worst, pricing, digits);
-  text += ' ' + FormatIsoDate(pricing.Worst->Date) + '\n';
+  text += ' ';
+  AppendIsoDate(text, pricing.Worst->Date);
+  text += '\n';
   return text;
 }
 
@@ -88,7 +91,8 @@ std::string ScheduleText(const Pricing& pricing, double valuationDate, const Dig
   const int priceDigits = digits.Of(Figure::Clean);
   const int rateDigits = digits.Of(Figure::Market);
   for (const CashFlow& flow : pricing.CashFlows) {
-    text += FormatIsoDate(flow.Date) + ',';
+    AppendIsoDate(text, flow.Date);
+    text += ',';
     AppendFixed(text, static_cast<long double>(flow.Date - valuationDate), 0);
     text += ',';
     AppendFixed(text, flow.Periods, rateDigits);

@@ -68,8 +68,7 @@ Result<CouponDays> FindCouponDays(const MarketBond& bond) {
 
 CouponDays CountCouponDays(const MarketBond& bond, const CouponCalendar& calendar) {
   const year_month_day valued = DateOf(bond.ValuationDate);
-  const int back = calendar.PeriodsBackTo(valued);
-  const year_month_day previous = calendar.Back(back);
+  const auto [back, previous] = calendar.OnOrBefore(valued);
   const year_month_day next = calendar.Back(back - 1);
   const CouponPeriodDays counted =
       CountCouponPeriod(previous, next, valued, bond.Basis, PeriodsPerYear(bond.Terms));

@@ -38,6 +38,8 @@ struct CouponCalendar {
     const int wholeYears = months >= 0 ? months / 12 : (months - 11) / 12;
     const year y{wholeYears};
     const month m{static_cast<unsigned>(months - wholeYears * 12 + 1)};
+    // Every month has 28 days: only a later coupon day needs the month's last.
+    if (!EndOfMonth && CouponDay <= std::chrono::day{28}) return std::chrono::year_month_day{y, m, CouponDay};
     const std::chrono::day last = LastDay(y, m);
     return std::chrono::year_month_day{y, m, EndOfMonth || CouponDay > last ? last : CouponDay};
   }
@@ -45,14 +47,19 @@ struct CouponCalendar {
   CouponCalendar MovedBack(int periods) const {
     return CouponCalendar{Back(periods), MonthsApart, EndOfMonth, CouponDay};
   }
-  // The periods back to the last coupon date on or before a date before the anchor: 1 or more.
-  int PeriodsBackTo(const std::chrono::year_month_day& date) const {
+  // The last coupon date on or before a date before the anchor, and how many periods back it is:
+  // 1 or more.
+  struct Coupon {
+    int Back;
+    std::chrono::year_month_day Date;
+  };
+  Coupon OnOrBefore(const std::chrono::year_month_day& date) const {
     const int months = (Year(Anchor) - Year(date)) * 12 + Month(Anchor) - Month(date);
     // As many whole periods back as fit in the months between lands in the date's month or later;
     // the period the date falls in starts there or one period further back.
-    int back = months / MonthsApart > 1 ? months / MonthsApart : 1;
-    while (std::chrono::sys_days{Back(back)} > std::chrono::sys_days{date}) ++back;
-    return back;
+    Coupon found{months / MonthsApart > 1 ? months / MonthsApart : 1, {}};
+    while ((found.Date = Back(found.Back)) > date) ++found.Back;
+    return found;
   }
 };
 

@@ -73,14 +73,25 @@ std::optional<Refusal> DroppedCoupon(const BondTerms& bond) {
 
 Result<Pricing> PriceByMarket(const PricingRequest& request) {
   if (auto dropped = DroppedCoupon(request.Bond)) return *std::move(dropped);
-  const MarketBond bond{
-      .Terms = request.Bond, .Basis = request.Choice.Basis, .ValuationDate = request.ValuationDate};
+  // The calls are priced apart from the payments to maturity, and stay in the request.
+  const BondTerms& terms = request.Bond;
+  const MarketBond bond{.Terms = {.ParValue = terms.ParValue,
+                                  .CouponRate = terms.CouponRate,
+                                  .Frequency = terms.Frequency,
+                                  .MaturityDate = terms.MaturityDate,
+                                  .Redemption = terms.Redemption,
+                                  .IssueDate = terms.IssueDate,
+                                  .FirstCoupon = terms.FirstCoupon,
+                                  .LastCoupon = terms.LastCoupon},
+                        .Basis = request.Choice.Basis,
+                        .ValuationDate = request.ValuationDate};
   const Result<PaymentPlan> planned = PlanPayments(bond);
   if (!planned.Value) return planned.Refused;
   const PaymentPlan& plan = *planned.Value;
   Pricing pricing;
+  std::optional<YieldPricer> atTheRate;
   if (request.Given.Kind == QuoteKind::MarketRate) {
-    Result<BondResults> priced = MarketPrice(bond, plan, request.Given.Value);
+    Result<BondResults> priced = atTheRate.emplace(bond, plan, request.Given.Value).Price(plan);
     if (!priced.Value) return std::move(priced.Refused);
     pricing.Prices = *priced.Value;
     pricing.MarketRate = request.Given.Value;
@@ -98,8 +109,9 @@ Result<Pricing> PriceByMarket(const PricingRequest& request) {
   }
   if (request.Wanted.CashFlows) pricing.CashFlows = DatedCashFlows(bond, plan, pricing.MarketRate);
   if (request.Wanted.CouponDates) pricing.Coupons = plan.Period;
-  if (request.Wanted.ToWorst || !request.Bond.Calls.empty()) {
-    Result<ToWorst> worst = PriceToWorst(bond, request.Given, pricing);
+  if (request.Wanted.ToWorst || !terms.Calls.empty()) {
+    Result<ToWorst> worst =
+        PriceToWorst(bond, terms.Calls, plan, request.Given, pricing, atTheRate ? &*atTheRate : nullptr);
     if (!worst.Value) return std::move(worst.Refused);
     pricing.Calls = std::move(worst.Value->Calls);
     pricing.Worst = worst.Value->Worst;
@@ -151,6 +163,7 @@ std::string_view Named(Input input) {
 // The terms of a request that belong to another kind of security than its own.
 std::optional<Refusal> ForeignTerms(const PricingRequest& request) {
   const BondTerms& terms = request.Bond;
+  if (terms.Kind == Security::Bond) return ForeignQuote(terms.Kind, request.Given.Kind);
   const std::pair<Input, bool> given[] = {{Input::Coupon, terms.CouponRate != 0},
                                           {Input::Frequency, terms.Frequency != 0},
                                           {Input::Issue, terms.IssueDate.has_value()},
