@@ -118,9 +118,11 @@ void SetEvaluationDate(const QuantLib::Date& date) {
 
 // Discount paper is QuantLib's zero-coupon bond: its money-market yield is the simple yield that
 // gives its price on the basis' days, and its bond-equivalent yield, up to half a year, the simple
-// yield on actual/365. Price, then discount from that price, then price again.
+// yield on actual/365, beyond it a half-yearly bond's. Price, then discount from that price, then
+// price again.
 TEST(DiscountPaper, YieldsAsQuantLibsZeroCouponBondAndFindsItsDiscountAgain) {
   int compared = 0;
+  int pastHalfAYear = 0;
   for (const MoneyMarketRow& row : MoneyMarketRows(Security::Discount)) {
     const Result<Pricing> priced = Priced(row, {QuoteKind::DiscountRate, row.Rate});
     if (!priced.Value) {
@@ -155,10 +157,20 @@ TEST(DiscountPaper, YieldsAsQuantLibsZeroCouponBondAndFindsItsDiscountAgain) {
                                settle, 1e-14, 100, 0.05);
       EXPECT_NEAR(static_cast<double>(pricing.Discount->BondEquivalent.value()), equivalent * 100, 1e-9)
           << row;
+    } else if (days <= 365) {
+      // A half-yearly bond's yield: a coupon of half the yield at half a year, reinvested at the
+      // yield for the days beyond, grows the price to the redemption.
+      ++pastHalfAYear;
+      const long double yield = pricing.Discount->BondEquivalent.value() / 100;
+      const long double perRedemption = clean / row.Terms.ParValue * 100 / row.Terms.Redemption;
+      EXPECT_NEAR(static_cast<double>(perRedemption * (1 + yield / 2) * (1 + yield * (days - 182.5L) / 365)),
+                  1.0, 1e-12)
+          << row;
     }
     EXPECT_EQ(pricing.Discount->BondEquivalent.has_value(), days <= 365) << row;
   }
   EXPECT_GT(compared, 1500);
+  EXPECT_GT(pastHalfAYear, 300);
 }
 
 // A note paying interest at maturity is QuantLib's fixed-rate bond of one coupon period from issue to
