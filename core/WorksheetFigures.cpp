@@ -156,11 +156,14 @@ std::string TabSeparated(const CashFlowTable& table) {
   for (std::size_t row = 0; row < CashFlowRows(table); ++row) {
     for (std::size_t column = 0; column < CashFlowColumnCount; ++column) {
       const auto cell = static_cast<CashFlowColumn>(column);
-      std::string shown = cell == CashFlowColumn::Date && row < table.Flows.size()
-                              ? FormatIsoDate(table.Flows[row].Date)
-                              : CashFlowCell(table, row, cell);
+      if (column != 0) text += '\t';
+      if (cell == CashFlowColumn::Date && row < table.Flows.size()) {
+        AppendIsoDate(text, table.Flows[row].Date);
+        continue;
+      }
+      std::string shown = CashFlowCell(table, row, cell);
       std::erase(shown, ',');
-      text += (column == 0 ? "" : "\t") + shown;
+      text += shown;
     }
     text += '\n';
   }

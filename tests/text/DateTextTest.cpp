@@ -146,11 +146,16 @@ TEST(FormatFullDate, ReadsBackAsTheSameDateInAnyYear) {
   EXPECT_EQ(FormatFullDate(Serial(2080, 8, 1)), "8/1/2080");
 }
 
-TEST(FormatIsoDate, ReadsBackAsTheSameDate) {
+TEST(AppendIsoDate, ReadsBackAsTheSameDate) {
+  const auto iso = [](double serial) {
+    std::string text = "on ";
+    AppendIsoDate(text, serial);
+    return text.substr(3);
+  };
   for (const double serial :
        {Serial(2080, 8, 1), Serial(1975, 12, 15), Serial(16, 1, 9), Serial(9999, 12, 31)})
-    EXPECT_EQ(ReadDate(FormatIsoDate(serial), 2025), serial) << FormatIsoDate(serial);
-  EXPECT_EQ(FormatIsoDate(Serial(2030, 8, 1)), "2030-08-01");
+    EXPECT_EQ(ReadDate(iso(serial), 2025), serial) << iso(serial);
+  EXPECT_EQ(iso(Serial(2030, 8, 1)), "2030-08-01");
 }
 
 // Serials beyond about 10,000 years either way are clamped there; one that is not a number is day 0.
