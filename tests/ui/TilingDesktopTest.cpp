@@ -255,8 +255,11 @@ class TilingDesktopTest : public QObject {
                  rect.value("x").toInt() + rect.value("width").toInt() <=
                      output.value("x").toInt() + output.value("width").toInt(),
              qPrintable(seen));
-    QVERIFY(Type({"-k", "Escape"}));
-    QTRY_VERIFY_WITH_TIMEOUT(WindowOf(Tree(), program.processId(), "Bond Worksheet").isEmpty(), Patience);
+    // The desktop shows the new window focused before a slow program (the sanitizers') has taken the
+    // focus, and a key typed then may be lost: Escape again until it closes. Escape does nothing in the
+    // calculator.
+    const auto closed = [&] { return WindowOf(Tree(), program.processId(), "Bond Worksheet").isEmpty(); };
+    QTRY_VERIFY_WITH_TIMEOUT(closed() || (Type({"-k", "Escape"}) && QTest::qWaitFor(closed, 5000)), Patience);
     QVERIFY(!WindowOf(Tree(), program.processId(), "Wemlo").isEmpty());
     QVERIFY(QFile::exists(bin + "/parvion.worksheet"));
 
