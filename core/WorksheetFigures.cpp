@@ -12,8 +12,8 @@ namespace parvion {
 
 namespace {
 
-constexpr int PriceDigits = 6;  // per 100, as rates and risk figures are printed
-constexpr int CurveSteps = 120;
+constexpr int PriceDigits = 6;            // per 100, as rates and risk figures are printed
+constexpr int StepsEachSide = 60;         // of the bond's yield: 300 basis points
 constexpr long double CurveStep = 0.05L;  // percentage points: 5 basis points
 
 std::string Dollars(long double value) { return GroupThousands(FormatFixed(value, 2)); }
@@ -55,8 +55,8 @@ PriceYieldCurve CurveOf(const PricingRequest& per100, const Pricing& priced) {
   PricingRequest atYield = per100;
   atYield.Given.Kind = QuoteKind::MarketRate;
   atYield.Wanted = {};
-  for (int step = 0; step <= CurveSteps; ++step) {
-    atYield.Given.Value = priced.MarketRate + CurveStep * (step - CurveSteps / 2);
+  for (int step = -StepsEachSide; step <= StepsEachSide; ++step) {
+    atYield.Given.Value = priced.MarketRate + CurveStep * step;
     const Result<Pricing> point = PriceBond(atYield);
     if (!point.Value) continue;
     curve.Points.push_back({static_cast<double>(atYield.Given.Value),

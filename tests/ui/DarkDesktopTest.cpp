@@ -127,7 +127,7 @@ class DarkDesktopTest : public QObject {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (auto* found = qobject_cast<WorksheetWindow*>(window)) worksheet = found;
     }
-    QVERIFY(worksheet != nullptr);
+    if (worksheet == nullptr) QFAIL("the worksheet did not open");
     QVERIFY(QTest::qWaitForWindowExposed(worksheet));
     QStringList illegible = Illegible(*worksheet, {});
     QVERIFY2(illegible.isEmpty(), qPrintable(illegible.join('\n')));
