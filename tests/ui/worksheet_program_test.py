@@ -113,7 +113,8 @@ class WorksheetProgram(unittest.TestCase):
         return found
 
     def box(self, name):
-        return self.find(self.worksheet, pyatspi.ROLE_TEXT, name)
+        # A walk of the tree while the window rebuilds the table's cells can miss a box: walked again.
+        return wait_for(lambda: self.find(self.worksheet, pyatspi.ROLE_TEXT, name, quiet=True), f"the box {name}")
 
     def text(self, name):
         return self.box(name).queryText().getText(0, -1)
