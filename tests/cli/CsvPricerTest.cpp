@@ -88,11 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "  padded  , 1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n"
                 "x,1000 ,5.25,2,8/1/30,4.68,,,,par: '1000 ' is not a number\n",
                 "line 3: par: '1000 ' is not a number\n"},
-        CsvCase{"byte_order_mark_before_the_header",
+        // The mark says how the text is encoded, not what the first column is called.
+        CsvCase{"byte_order_mark_before_the_header_is_dropped",
                 {},
                 "\xEF\xBB\xBF" + Header + WorkedRow + "\n",
                 0,
-                "\xEF\xBB\xBF" + Priced + WorkedRow + WorkedResults + "\n",
+                Priced + WorkedRow + WorkedResults + "\n",
                 ""},
         CsvCase{
             "blank_lines_skipped_but_counted",
