@@ -152,6 +152,10 @@ std::optional<double> ReadDate(std::string_view text, int currentYear) {
   }
 }
 
+std::optional<double> ReadDateAsOf(std::string_view text, double valuationDate) {
+  return ReadDate(text, static_cast<int>(DateOf(valuationDate).year()));
+}
+
 std::string FormatDate(double serial) {
   const year_month_day date = DateOf(serial);
   const int yy = (static_cast<int>(date.year()) % 100 + 100) % 100;
