@@ -2,6 +2,8 @@
 #include "CsvRecordReader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +17,13 @@ constexpr std::size_t ChunkSize = 1 << 16;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The bytes that end an unquoted field, looked up once a byte.
+constexpr std::array<bool, 256> EndsField = [] {
+  std::array<bool, 256> ends{};
+  ends[','] = ends['\n'] = ends['\r'] = true;
+  return ends;
+}();
 
 // "; lines 4 to 9 are read as rows of their own", naming the lines after the record's first
 // that its quote would have taken in.
@@ -98,6 +107,7 @@ bool CsvRecordReader::TooLong(CsvRecord& record) {
   record.Line = line;
   record.QuoteFault = "the line is longer than " + most + ", so none of its fields is read";
   record.QuoteField = CsvRecord::NoField;
+  record.Plain = false;
   record.EndsInCarriageReturn = false;
   start_ = PastLineEnd(end, &record);
   line_ = line + 1;
@@ -153,17 +163,20 @@ CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
   }
 
   Cursor cursor{start_, line_};
+  bool quoted = false;
   for (;;) {
     if (record.Count == record.Fields.size()) record.Fields.emplace_back();
     const std::size_t field = record.Count++;
     if (cursor.At == size || data[cursor.At] != '"') {
       std::size_t next = cursor.At;
-      while (next < size && data[next] != ',' && !IsLineEnd(data[next])) ++next;
+      while (next < size && !EndsField[static_cast<unsigned char>(data[next])]) ++next;
       if (next == size && !ended_) return Scan::NeedMore;
       record.Fields[field] = std::string_view(data + cursor.At, next - cursor.At);
       cursor.At = next;
     } else if (const std::optional<Scan> ended = ScanQuoted(record, field, cursor)) {
       return *ended;
+    } else {
+      quoted = true;
     }
     if (cursor.At < size && data[cursor.At] == ',') {
       ++cursor.At;
@@ -180,6 +193,8 @@ CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
                              std::to_string(width_) + LinesReadAgain(record.Line, cursor.Line),
                          cursor.SpanningField);
   }
+  record.Text = std::string_view(data + start_, cursor.At - start_);
+  record.Plain = !quoted && std::memchr(record.Text.data(), '"', record.Text.size()) == nullptr;
   record.EndsInCarriageReturn = false;
   start_ = PastLineEnd(cursor.At, &record);
   line_ = cursor.Line + 1;
@@ -279,6 +294,7 @@ CsvRecordReader::Scan CsvRecordReader::KeepFirstLine(CsvRecord& record, std::str
   }
   record.QuoteFault = std::move(fault);
   record.QuoteField = field;
+  record.Plain = false;
   record.EndsInCarriageReturn = false;
   start_ = PastLineEnd(end, &record);
   line_ = record.Line + 1;

@@ -19,6 +19,10 @@ struct CsvRecord {
   std::vector<std::string_view> Fields;  // the first Count hold this record; the rest is kept for reuse
   std::size_t Count = 0;
   std::int64_t Line = 0;  // where the record begins
+  // The record as read, without its line end. Plain: no field is quoted or holds a quote, so the
+  // text is the fields as CsvWriter writes them, commas between.
+  std::string_view Text;
+  bool Plain = false;
   bool EndsInCarriageReturn = false;
   // A fault of quoting: then the fields are the record's first line cut at every comma, as
   // written, and the lines after it are read as records of their own. A line longer than a record

@@ -180,6 +180,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A plain record is its text: its fields joined by commas, as a writer would write them again.
+TEST(ReaderText, APlainRecordIsItsFieldsAsWritten) {
+  const std::pair<std::string, bool> rows[] = {
+      {"a,1,,x y", true}, {"\"a\",1", false}, {"5\" pipe,1", false}, {"a,\"b\"\"c\"", false}, {",", true}};
+  for (const auto& [line, plain] : rows) {
+    std::istringstream in(line + "\r\n");
+    CsvRecordReader reader(in, nullptr);
+    CsvRecord record;
+    ASSERT_TRUE(reader.Next(record)) << line;
+    EXPECT_EQ(record.Text, line);
+    EXPECT_EQ(record.Plain, plain) << line;
+    std::string joined;
+    for (std::size_t i = 0; i < record.Count; ++i)
+      joined += (i == 0 ? "" : ",") + std::string(record.Fields[i]);
+    if (plain) {
+      EXPECT_EQ(joined, line);
+    }
+  }
+}
+
 // A line far longer than a chunk of input is read past without being held: only its end is looked for.
 TEST(ReaderMemory, DropsALongLineAsItComes) {
   const std::string input = "a,1\n" + std::string(5 << 20, 'x') + "\nb,2\n";
