@@ -53,41 +53,49 @@ ExtendedParts PartsOf(long double value) {
                        .Finite = biased != 0x7FFF};
 }
 
-// whole + rest / 2^64 rounded half to even; nothing when it leaves 64 bits.
-std::optional<std::uint64_t> RoundedHalfToEven(std::uint64_t whole, std::uint64_t rest) {
+// |value| x 10^digits rounded half to even, as the whole part and the digits after the point.
+struct Rounded {
+  std::uint64_t Whole;
+  std::uint64_t Fraction;  // below 10^digits
+};
+
+// Whether the rest below the last digit, as 64 bits below it, rounds the digit up: above a half, or
+// a half with the digit odd.
+bool RoundsUp(std::uint64_t rest, bool odd) {
   constexpr std::uint64_t half = std::uint64_t{1} << 63;
-  if (rest > half || (rest == half && (whole & 1) != 0)) {
-    if (whole == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
-    ++whole;
-  }
-  return whole;
+  return rest > half || (rest == half && odd);
 }
 
-// |value| x 10^digits rounded half to even, when it fits 64 bits and the value has a binary point
-// within 128 bits: exact integer work. Subnormals fall outside the range.
-std::optional<std::uint64_t> ScaledExactly(const ExtendedParts& parts, int digits) {
+// Exact integer work, for every value with a binary point within 128 bits (below 2^63 and above
+// 2^-64): subnormals, infinities and the rest are the library's.
+std::optional<Rounded> RoundedExactly(const ExtendedParts& parts, int digits) {
   if (digits > MaxExactDigits || !parts.Finite || parts.Shift < 1 || parts.Shift > 127) return std::nullopt;
   const std::uint64_t power = PowersOfTen[static_cast<std::size_t>(digits)];
+  Rounded rounded{};
+  std::uint64_t rest = 0;
   if (parts.Shift < 64) {
-    // 1 or more, the usual figure: its whole part scaled, and its fraction as 64 bits times 10^digits.
-    const std::uint64_t whole = parts.Significand >> parts.Shift;
+    // The whole part as it is, and the fraction as 64 bits times 10^digits: the digits, then the rest.
+    rounded.Whole = parts.Significand >> parts.Shift;
     const Wide fraction = static_cast<Wide>(parts.Significand << (64 - parts.Shift)) * power;
-    std::uint64_t scaled = 0;
-    if (__builtin_mul_overflow(whole, power, &scaled) ||
-        __builtin_add_overflow(scaled, static_cast<std::uint64_t>(fraction >> 64), &scaled)) {
-      return std::nullopt;
-    }
-    return RoundedHalfToEven(scaled, static_cast<std::uint64_t>(fraction));
+    rounded.Fraction = static_cast<std::uint64_t>(fraction >> 64);
+    rest = static_cast<std::uint64_t>(fraction);
+  } else {
+    // Below 1: value x 10^digits x 2^64 is the significand times 10^digits, shifted right by the rest.
+    const Wide scaled = static_cast<Wide>(parts.Significand) * power;
+    const int shift = parts.Shift - 64;
+    const auto high = static_cast<std::uint64_t>(scaled >> 64);
+    const auto low = static_cast<std::uint64_t>(scaled);
+    rounded.Fraction = shift == 0 ? high : high >> shift;
+    // Bits below the 64 kept only break a tie.
+    rest = shift == 0 ? low : (high << (64 - shift)) | (low >> shift) | ((low << (64 - shift)) != 0 ? 1 : 0);
   }
-  const Wide scaled = static_cast<Wide>(parts.Significand) * power;
-  const int shift = parts.Shift - 64;  // below 1: scaled / 2^64 / 2^shift
-  const auto high = static_cast<std::uint64_t>(scaled >> 64);
-  const auto low = static_cast<std::uint64_t>(scaled);
-  if (shift == 0) return RoundedHalfToEven(high, low);
-  // The bits shifted out, as 64 bits below the point; any that fall further still only break a tie.
-  const std::uint64_t rest = (high << (64 - shift)) | (low >> shift);
-  const std::uint64_t further = (low << (64 - shift)) != 0 ? 1 : 0;
-  return RoundedHalfToEven(high >> shift, rest | further);
+  // 10^digits is even, so the last digit is the fraction's, or with no digits the whole part's.
+  const bool odd = ((digits > 0 ? rounded.Fraction : rounded.Whole) & 1) != 0;
+  if (RoundsUp(rest, odd) && ++rounded.Fraction == power) {
+    rounded.Fraction = 0;
+    ++rounded.Whole;
+  }
+  return rounded;
 }
 
 constexpr std::array<char, 200> DigitPairs = [] {
@@ -99,32 +107,38 @@ constexpr std::array<char, 200> DigitPairs = [] {
   return pairs;
 }();
 
-// Writes the last `count` digits of value before `end`, two at a time, and takes them off it.
-char* WriteDigits(char* end, std::uint64_t& value, int count) {
+// Writes `count` digits of value before `end`, two at a time from the last.
+char* WriteDigits(char* end, std::uint64_t value, int count) {
   for (; count >= 2; count -= 2) {
     end -= 2;
     std::memcpy(end, &DigitPairs[2 * (value % 100)], 2);
     value /= 100;
   }
-  if (count == 1) {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
   return end;
 }
 
+// Writes value's digits before `end`, one at least.
+char* WriteWhole(char* end, std::uint64_t value) {
+  for (; value >= 100; value /= 100) {
+    end -= 2;
+    std::memcpy(end, &DigitPairs[2 * (value % 100)], 2);
+  }
+  return WriteDigits(end, value, value >= 10 ? 2 : 1);
+}
+
 // Written from its last digit back, in one buffer, and appended once: this runs for every figure of
-// a file.
-void AppendScaled(std::string& out, bool negative, std::uint64_t scaled, int digits) {
+// a file. The whole part and the fraction are written apart, so that neither waits for the other.
+void AppendRounded(std::string& out, bool negative, const Rounded& rounded, int digits) {
   std::array<char, MaxFixedDigits + 24> text;
   char* const end = text.data() + text.size();
-  const bool withSign = negative && scaled != 0;
-  char* at = WriteDigits(end, scaled, digits);
-  if (digits > 0) *--at = '.';
-  int whole = 1;
-  for (std::uint64_t rest = scaled; rest >= 10; rest /= 10) ++whole;
-  at = WriteDigits(at, scaled, whole);
-  if (withSign) *--at = '-';
+  char* at = end;
+  if (digits > 0) {
+    at = WriteDigits(end, rounded.Fraction, digits);
+    *--at = '.';
+  }
+  at = WriteWhole(at, rounded.Whole);
+  if (negative && (rounded.Whole != 0 || rounded.Fraction != 0)) *--at = '-';
   out.append(at, static_cast<std::size_t>(end - at));
 }
 
@@ -139,13 +153,13 @@ void DropSignOfZero(std::string_view& text) {
 
 void AppendFixed(std::string& out, long double value, int digits) {
   if (value == 0) {
-    AppendScaled(out, false, 0, digits);
+    AppendRounded(out, false, Rounded{}, digits);
     return;
   }
   // The common case in integers: the library's general conversion costs about ten times more.
   const ExtendedParts parts = PartsOf(value);
-  if (const auto scaled = ScaledExactly(parts, digits)) {
-    AppendScaled(out, parts.Negative, *scaled, digits);
+  if (const std::optional<Rounded> rounded = RoundedExactly(parts, digits)) {
+    AppendRounded(out, parts.Negative, *rounded, digits);
     return;
   }
   // std::to_chars is locale-independent and rounds the exact binary value, halves to even.
