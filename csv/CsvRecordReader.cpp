@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -24,6 +26,55 @@ constexpr std::array<bool, 256> EndsField = [] {
   ends[','] = ends['\n'] = ends['\r'] = true;
   return ends;
 }();
+
+// Finds the ends of a record's unquoted fields eight bytes at a time: every byte of a word that
+// ends a field is marked at once, and the fields after the first in the same word take their end
+// from the marks.
+class FieldEnds {
+ public:
+  FieldEnds(const char* data, std::size_t size) : data_(data), size_(size) {}
+
+  // The first byte from `at` on that ends an unquoted field, or the size.
+  std::size_t From(std::size_t at) {
+    if (cached_ && at >= word_ && at < word_ + 8) {
+      const std::uint64_t left = marks_ & (~std::uint64_t{0} << ((at - word_) * 8));
+      if (left != 0) return word_ + static_cast<std::size_t>(std::countr_zero(left) / 8);
+      at = word_ + 8;
+    }
+    for (; at + 8 <= size_; at += 8) {
+      marks_ = Marks(at);
+      if (marks_ != 0) {
+        word_ = at;
+        cached_ = true;
+        return at + static_cast<std::size_t>(std::countr_zero(marks_) / 8);
+      }
+    }
+    cached_ = false;
+    while (at < size_ && !EndsField[static_cast<unsigned char>(data_[at])]) ++at;
+    return at;
+  }
+
+ private:
+  // The high bit of each byte of the word at `at` that is a comma or a line end, exactly: the
+  // test of each byte stays within its own seven low bits.
+  std::uint64_t Marks(std::size_t at) const {
+    constexpr std::uint64_t everyByte = 0x0101010101010101;
+    constexpr std::uint64_t lowSeven = 0x7F7F7F7F7F7F7F7F;
+    std::uint64_t word = 0;
+    std::memcpy(&word, data_ + at, sizeof word);
+    const auto equal = [word](char c) {
+      const std::uint64_t x = word ^ (everyByte * static_cast<unsigned char>(c));
+      return ~(((x & lowSeven) + lowSeven) | x | lowSeven);
+    };
+    return equal(',') | equal('\n') | equal('\r');
+  }
+
+  const char* data_;
+  std::size_t size_;
+  std::size_t word_ = 0;  // the word the marks are of
+  std::uint64_t marks_ = 0;
+  bool cached_ = false;
+};
 
 // "; lines 4 to 9 are read as rows of their own", naming the lines after the record's first
 // that its quote would have taken in.
@@ -163,13 +214,13 @@ CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
   }
 
   Cursor cursor{start_, line_};
+  FieldEnds ends(data, size);
   bool quoted = false;
   for (;;) {
     if (record.Count == record.Fields.size()) record.Fields.emplace_back();
     const std::size_t field = record.Count++;
     if (cursor.At == size || data[cursor.At] != '"') {
-      std::size_t next = cursor.At;
-      while (next < size && !EndsField[static_cast<unsigned char>(data[next])]) ++next;
+      const std::size_t next = ends.From(cursor.At);
       if (next == size && !ended_) return Scan::NeedMore;
       record.Fields[field] = std::string_view(data + cursor.At, next - cursor.At);
       cursor.At = next;
