@@ -148,6 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                                {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+const std::string LineTooLong =
+    "the line is longer than 16 bytes, the most a row may have, so none of its fields is read";
+const std::string QuoteRunsOn =
+    "the quoted field that opens on line 1 runs on past 16 bytes, the most a row may have; the lines after "
+    "it are read as rows of their own";
+
 // A line beyond the most a record may have is a record of its own, with no fields; the lines after
 // it are read as ever.
 INSTANTIATE_TEST_SUITE_P(
@@ -158,18 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"a_line_beyond_it",
                    "a,1\n" + std::string(40, 'x') + ",2\r\nb,3\n",
                    Short,
-                   {"1: a|1",
-                    "2: !the line is longer than 16 bytes, the most a row may have, so none of its "
-                    "fields is read",
-                    "3: b|3"},
+                   {"1: a|1", "2: !" + LineTooLong, "3: b|3"},
                    std::nullopt,
                    {}},
         ReaderCase{"a_quote_that_runs_on_beyond_it",
                    "\"a\nb\nc\nd\ne\nf\ng\nh\ni\",1\nb,2\n",
                    Short,
-                   {"1: \"a !the quoted field that opens on line 1 runs on past 16 bytes, the most a row may "
-                    "have; the lines after it are read as rows of their own",
-                    "2: b", "3: c", "4: d", "5: e", "6: f", "7: g", "8: h", "9: i\"|1", "10: b|2"},
+                   {"1: \"a !" + QuoteRunsOn, "2: b", "3: c", "4: d", "5: e", "6: f", "7: g", "8: h",
+                    "9: i\"|1", "10: b|2"},
                    std::nullopt,
                    {}},
         ReaderCase{"an_unended_last_line_beyond_it",
