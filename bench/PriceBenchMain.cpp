@@ -6,6 +6,9 @@
 //   parvion_price_bench market-solve N  the same, the clean price by the market's method (actual/actual)
 //   parvion_price_bench odd-price N   CSV of N bonds with a market column, each with an odd first or
 //                                     last coupon period
+//   parvion_price_bench bills N       CSV of N Treasury bills with a discount column: the generated
+//                                     bonds' pars and rates, due in a year or less
+//   parvion_price_bench calls N       CSV of N bonds with a market column, each with three calls
 //   parvion_price_bench quantlib N    rows per second of QuantLib building and pricing them
 #include <algorithm>
 #include <charconv>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -147,6 +151,80 @@ void WriteOddCsv(long rows) {
   std::cout << out;
 }
 
+std::string IsoDate(const std::chrono::year_month_day& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// The generated bonds' pars and rates as discount paper due 1 to 364 days after the valuation date.
+void WriteBillCsv(long rows) {
+  using std::chrono::days;
+  using std::chrono::sys_days;
+  std::string out = "par,maturity,discount\n";
+  BondGenerator generator;
+  std::mt19937 random(20250103);
+  for (long i = 0; i < rows; ++i) {
+    const GeneratedBond bond = generator.Next();
+    const days ahead{1 + static_cast<int>(random() % 364)};
+    out += std::to_string(bond.Par) + "," +
+           IsoDate(std::chrono::year_month_day{sys_days{parvion::GeneratedValuationDate} + ahead}) + "," +
+           Thousandths(bond.MarketThousandths) + "\n";
+    if (out.size() > (1 << 20)) {
+      std::cout << out;
+      out.clear();
+    }
+  }
+  std::cout << out;
+}
+
+// The generated bonds, each with a schedule of three calls as callable bonds have them: on coupon
+// dates a year apart (closer for a bond of fewer coupons left), the first one to four years from the
+// valuation date, at 102, 101 and 100; a bond with fewer than four coupon dates left is callable
+// between them, a quarter, a half and three quarters of the way to maturity. The dates are written
+// as the maturity is.
+void WriteCallCsv(long rows) {
+  using std::chrono::days;
+  using std::chrono::sys_days;
+  std::string out = "par,coupon,frequency,maturity,market,calls\n";
+  BondGenerator generator;
+  std::mt19937 random(20250104);
+  for (long i = 0; i < rows; ++i) {
+    const GeneratedBond bond = generator.Next();
+    const int monthsApart = bond.Frequency == 0 ? 6 : 12 / bond.Frequency;
+    int periods = 0;  // the coupon dates left before maturity
+    while (sys_days{CouponBefore(bond.Maturity, periods + 1, monthsApart)} >
+           sys_days{parvion::GeneratedValuationDate})
+      ++periods;
+    std::chrono::year_month_day dates[3];
+    if (periods >= 4) {
+      const int apart = std::min(12 / monthsApart, (periods - 1) / 3);
+      const int first = std::max(1 + 2 * apart, periods - apart * static_cast<int>(1 + random() % 4));
+      for (int call = 0; call < 3; ++call)
+        dates[call] = CouponBefore(bond.Maturity, first - call * apart, monthsApart);
+    } else {
+      const sys_days valued{parvion::GeneratedValuationDate};
+      const auto span = (sys_days{bond.Maturity} - valued).count();
+      for (int call = 0; call < 3; ++call)
+        dates[call] = std::chrono::year_month_day{valued + days{span * (call + 1) / 4}};
+    }
+    std::string calls;
+    for (int call = 0; call < 3; ++call) {
+      if (call > 0) calls += ';';
+      calls += DateText(dates[call]) + "@10" + std::to_string(2 - call);
+    }
+    out += std::to_string(bond.Par) + "," + Thousandths(bond.CouponThousandths) + "," +
+           std::to_string(bond.Frequency) + "," + DateText(bond.Maturity) + "," +
+           Thousandths(bond.MarketThousandths) + "," + calls + "\n";
+    if (out.size() > (1 << 20)) {
+      std::cout << out;
+      out.clear();
+    }
+  }
+  std::cout << out;
+}
+
 void TimeQuantLib(long rows) {
   BondGenerator generator;
   std::vector<GeneratedBond> bonds;
@@ -170,7 +248,7 @@ void TimeQuantLib(long rows) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: parvion_price_bench price|solve|market-solve|odd-price|quantlib ROWS\n";
+    std::cerr << "usage: parvion_price_bench price|solve|market-solve|odd-price|bills|calls|quantlib ROWS\n";
     return 2;
   }
   const std::string_view mode = argv[1];
@@ -181,6 +259,10 @@ int main(int argc, char** argv) {
                                      : Column::MarketClean);
   } else if (mode == "odd-price") {
     WriteOddCsv(rows);
+  } else if (mode == "bills") {
+    WriteBillCsv(rows);
+  } else if (mode == "calls") {
+    WriteCallCsv(rows);
   } else if (mode == "quantlib") {
     TimeQuantLib(rows);
   } else {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "DateText.h"
 #include "DayBasis.h"
@@ -50,9 +51,10 @@ Result<double> ReadDateOf(Input input, std::string_view text, int currentYear) {
   return Refusal{input, Quoted(text) + " is not a valid date"};
 }
 
-// The method and basis a bond's texts name over the run's.
-std::optional<Refusal> ReadChoice(const BondTexts& texts, PricingChoice& choice) {
-  if (const std::string_view method = texts[IndexOf(Input::Method)]; !method.empty()) {
+// The method and basis a bond's texts name over the run's; only a bond reads a method.
+std::optional<Refusal> ReadChoice(const BondTexts& texts, Security kind, PricingChoice& choice) {
+  if (const std::string_view method = texts[IndexOf(Input::Method)];
+      !method.empty() && kind == Security::Bond) {
     const std::optional<PricingMethod> read = ReadMethod(method);
     if (!read) return UnknownMethod(method);
     choice.Method = *read;
@@ -72,23 +74,48 @@ std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTe
   if (!par.Value) return std::move(par.Refused);
   bond.ParValue = *par.Value;
 
-  Result<long double> coupon = ReadRealWithin(Input::Coupon, text(Input::Coupon), 0, 100);
-  if (!coupon.Value) return std::move(coupon.Refused);
-  bond.CouponRate = *coupon.Value;
+  // Discount paper has no coupon, and only a bond a frequency: a text for them was refused.
+  if (bond.Kind != Security::Discount) {
+    Result<long double> coupon = ReadRealWithin(Input::Coupon, text(Input::Coupon), 0, 100);
+    if (!coupon.Value) return std::move(coupon.Refused);
+    bond.CouponRate = *coupon.Value;
+  }
 
-  const std::string_view frequency = text(Input::Frequency);
-  if (frequency.empty()) return Refusal{Input::Frequency, "no value given"};
-  const IntegerParse whole = ParseInteger(frequency);
-  if (whole.ErrorPos != 0) return Refusal{Input::Frequency, Quoted(frequency) + " is not a whole number"};
-  if (whole.Value < 0 || whole.Value > 12)
-    return Refusal{Input::Frequency, Quoted(frequency) + " is outside 0 to 12"};
-  bond.Frequency = whole.Value;
+  if (bond.Kind == Security::Bond) {
+    const std::string_view frequency = text(Input::Frequency);
+    if (frequency.empty()) return Refusal{Input::Frequency, "no value given"};
+    const IntegerParse whole = ParseInteger(frequency);
+    if (whole.ErrorPos != 0) return Refusal{Input::Frequency, Quoted(frequency) + " is not a whole number"};
+    if (whole.Value < 0 || whole.Value > 12)
+      return Refusal{Input::Frequency, Quoted(frequency) + " is outside 0 to 12"};
+    bond.Frequency = whole.Value;
+  }
 
   if (text(Input::Maturity).empty()) return Refusal{Input::Maturity, "no value given"};
   Result<double> maturity = ReadDateOf(Input::Maturity, text(Input::Maturity), currentYear);
   if (!maturity.Value) return std::move(maturity.Refused);
   bond.MaturityDate = *maturity.Value;
   return std::nullopt;
+}
+
+// Calls as DATE@PRICE, separated by ';'.
+Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
+  std::vector<Call> calls;
+  calls.reserve(text.size() / 8 + 1);  // no call is written in fewer than 8 characters: 1/1/30@1
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(';', at), text.size());
+    const std::string_view call = text.substr(at, end - at);
+    const std::size_t mark = call.find('@');
+    if (mark == std::string_view::npos || mark + 1 == call.size())
+      return Refusal{Input::Calls, Quoted(call) + " is not DATE@PRICE"};
+    Result<double> date = ReadDateOf(Input::Calls, call.substr(0, mark), currentYear);
+    if (!date.Value) return std::move(date.Refused);
+    Result<long double> price = ReadReal(Input::Calls, call.substr(mark + 1));
+    if (!price.Value) return std::move(price.Refused);
+    calls.push_back(Call{*date.Value, *price.Value});
+    at = end + 1;
+  }
+  return calls;
 }
 
 // The odd-period dates and the redemption, each optional.
@@ -106,6 +133,23 @@ std::optional<Refusal> ReadOddTerms(const BondTexts& texts, int currentYear, Bon
     Result<long double> redemption = ReadReal(Input::Redemption, text);
     if (!redemption.Value) return std::move(redemption.Refused);
     bond.Redemption = *redemption.Value;
+  }
+  if (const std::string_view text = texts[IndexOf(Input::Calls)]; !text.empty()) {
+    Result<std::vector<Call>> calls = ReadCalls(text, currentYear);
+    if (!calls.Value) return std::move(calls.Refused);
+    bond.Calls = *std::move(calls.Value);
+  }
+  return std::nullopt;
+}
+
+// The first text given that belongs to another kind of security; a method, which a file may name
+// for all its rows, aside.
+std::optional<Refusal> ForeignText(const BondTexts& texts, Security kind) {
+  if (kind == Security::Bond) return std::nullopt;  // a bond takes every input
+  for (std::size_t i = 0; i < InputCount; ++i) {
+    const auto input = static_cast<Input>(i);
+    if (texts[i].empty() || input == Input::Method) continue;
+    if (auto foreign = ForeignInput(kind, input)) return foreign;
   }
   return std::nullopt;
 }
@@ -126,6 +170,26 @@ Refusal UnknownMethod(std::string_view text) {
   return Refusal{Input::Method, Quoted(text) + " is not a method: estimate or market"};
 }
 
+std::optional<Security> ReadSecurity(std::string_view text) {
+  for (const SecurityRow& row : Securities) {
+    if (std::equal(text.begin(), text.end(), row.Name.begin(), row.Name.end(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+      return row.Kind;
+  }
+  return std::nullopt;
+}
+
+Refusal UnknownSecurity(std::string_view text) {
+  return Refusal{Input::Security, Quoted(text) + " is not a security: bond, discount or at-maturity"};
+}
+
+Result<Security> SecurityOf(const BondTexts& texts, const RunChoice& run) {
+  const std::string_view text = texts[IndexOf(Input::Security)];
+  if (text.empty()) return run.Kind;
+  if (const std::optional<Security> kind = ReadSecurity(text)) return *kind;
+  return UnknownSecurity(text);
+}
+
 Refusal UnknownBasis(std::string_view text) {
   const IntegerParse whole = ParseInteger(text);
   if (text.empty() || whole.ErrorPos != 0)
@@ -140,7 +204,11 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
                          .Choice = run.Pricing,
                          .ValuationDate = dates.ValuationDate,
                          .Wanted = run.Wanted};
-  if (auto refused = ReadChoice(texts, request.Choice)) return *std::move(refused);
+  const Result<Security> kind = SecurityOf(texts, run);
+  if (!kind.Value) return kind.Refused;
+  request.Bond.Kind = *kind.Value;
+  if (auto foreign = ForeignText(texts, *kind.Value)) return *std::move(foreign);
+  if (auto refused = ReadChoice(texts, *kind.Value, request.Choice)) return *std::move(refused);
   if (auto refused = ReadTerms(texts, dates.CurrentYear, request.Bond)) return *std::move(refused);
   if (const std::string_view asOf = texts[IndexOf(Input::ValuationDate)]; !asOf.empty()) {
     Result<double> date = ReadDateOf(Input::ValuationDate, asOf, dates.CurrentYear);
@@ -149,10 +217,11 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
   }
   // The market's method prices at any rate it can discount by, negative ones among them.
   const std::string_view given = texts[IndexOf(Input::Quote)];
-  Result<long double> value =
-      quote == QuoteKind::MarketRate && request.Choice.Method == PricingMethod::Estimate
-          ? ReadRealWithin(Input::Quote, given, 0, 100)
-          : ReadReal(Input::Quote, given);
+  Result<long double> value = quote == QuoteKind::MarketRate &&
+                                      request.Choice.Method == PricingMethod::Estimate &&
+                                      *kind.Value == Security::Bond
+                                  ? ReadRealWithin(Input::Quote, given, 0, 100)
+                                  : ReadReal(Input::Quote, given);
   if (!value.Value) return std::move(value.Refused);
   request.Given.Value = *value.Value;
   if (auto refused = ReadOddTerms(texts, dates.CurrentYear, request.Bond)) return *std::move(refused);

@@ -2,6 +2,7 @@
 #include "CommandOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -26,6 +27,7 @@ struct OptionSpec {
   const char* Description;
   std::optional<Input> Gives{};  // the input whose refusal names this option
   std::optional<QuoteKind> Quote{};
+  bool Repeatable = false;  // given once for each of its values
 };
 
 // The options, in the order of the help.
@@ -44,15 +46,24 @@ constexpr OptionSpec Options[] = {
     {"--last-coupon", &OptionTexts::LastCoupon, "DATE", BondGroup,
      "Last regular coupon date before an odd last period to maturity (--method market)", Input::LastCoupon},
     {"--redemption", &OptionTexts::Redemption, "PRICE", BondGroup,
-     "Repaid at maturity per 100 of par (default 100); with a call date as --maturity, the yield to call "
-     "(--method market)",
+     "Repaid at maturity per 100 of par (default 100; --method market, or discount paper)",
      Input::Redemption},
+    {"--call", &OptionTexts::Call, "DATE@PRICE", BondGroup,
+     "A date the bond may be repaid early at a price per 100 of par, once for each call: the yields or "
+     "prices to each call and the worst (--method market)",
+     Input::Calls, std::nullopt, true},
     {"--market", &OptionTexts::Market, "PERCENT", QuoteGroup,
      "Market rate in percent (0 to 100 for the estimate): the prices", Input::Quote, QuoteKind::MarketRate},
     {"--clean", &OptionTexts::Clean, "DOLLARS", QuoteGroup,
      "Clean price in dollars: the market rate that gives it", Input::Quote, QuoteKind::CleanPrice},
     {"--dirty", &OptionTexts::Dirty, "DOLLARS", QuoteGroup,
      "Dirty price in dollars: the market rate that gives it", Input::Quote, QuoteKind::DirtyPrice},
+    {"--discount", &OptionTexts::Discount, "PERCENT", QuoteGroup,
+     "Discount rate in percent of discount paper: its price", Input::Quote, QuoteKind::DiscountRate},
+    {"--security", &OptionTexts::Security, "KIND", MethodGroup,
+     "bond (the default), discount (Treasury bills, commercial paper) or at-maturity (interest paid at "
+     "maturity, from --issue)",
+     Input::Security},
     {"--method", &OptionTexts::Method, "METHOD", MethodGroup,
      "estimate (the calculator's, the default) or market (the market's: coupon dates and a day-count basis)",
      Input::Method},
@@ -64,6 +75,9 @@ constexpr OptionSpec Options[] = {
     {"--coupon-dates", &OptionTexts::CouponDates, nullptr, MethodGroup,
      "Also the coupon dates around the valuation date, the coupons left and the period's days (--method "
      "market)"},
+    {"--schedule", &OptionTexts::Schedule, nullptr, MethodGroup,
+     "Instead the bond's payments left as CSV: date, days, periods, amount, discount factor, present value "
+     "(--method market)"},
     {"--csv", &OptionTexts::Csv, "FILE", BatchGroup,
      "Price (or solve) every row of a CSV file instead; - reads standard input"},
     {"--columns", &OptionTexts::Columns, "NAMES", BatchGroup,
@@ -93,9 +107,10 @@ void CheckCombinations(const OptionTexts& texts) {
     for (const auto* option : options) count += option->has_value() ? 1U : 0U;
     return count;
   };
-  if (given({&texts.Market, &texts.Clean, &texts.Dirty}) > 1)
-    throw UsageError("give only one of --market, --clean and --dirty");
+  if (given({&texts.Market, &texts.Clean, &texts.Dirty, &texts.Discount}) > 1)
+    throw UsageError("give only one of --market, --clean, --dirty and --discount");
   if (texts.Csv) {
+    if (texts.Schedule) throw UsageError("--schedule is for one bond: it prints that bond's payments");
     for (const OptionSpec& spec : Options) {
       if (OfOneBond(spec) && texts.*spec.Text) {
         throw UsageError(std::string(spec.Name) + " cannot be given with --csv: the file holds the bonds");
@@ -136,11 +151,17 @@ OptionTexts CommandOptions::Read() const {
     const OptionSpec& spec = Options[i];
     const std::size_t given = app_.get_option(spec.Name)->count();
     if (given == 0) continue;
-    if (given > 1) throw UsageError(std::string(spec.Name) + " is given more than once");
-    const bool hasValue = !values_[i].empty() && !values_[i].front().empty();
-    if (!spec.Kind && hasValue) throw UsageError(std::string(spec.Name) + " takes no value");
+    if (given > 1 && !spec.Repeatable) throw UsageError(std::string(spec.Name) + " is given more than once");
+    const std::vector<std::string>& values = values_[i];
+    const bool hasValue = values.size() == given &&
+                          std::none_of(values.begin(), values.end(), [](const auto& v) { return v.empty(); });
+    const bool anyValue = std::any_of(values.begin(), values.end(), [](const auto& v) { return !v.empty(); });
+    if (!spec.Kind && anyValue) throw UsageError(std::string(spec.Name) + " takes no value");
     if (spec.Kind && !hasValue) throw UsageError(std::string(spec.Name) + " needs a value");
-    texts.*spec.Text = hasValue ? values_[i].front() : std::string();
+    std::string text;
+    for (const std::string& value : spec.Kind ? values : std::vector<std::string>{})
+      text += (text.empty() ? "" : ";") + value;
+    texts.*spec.Text = std::move(text);
   }
   const std::vector<std::string> extra = app_.remaining();
   if (!extra.empty()) {
@@ -164,7 +185,7 @@ QuoteKind QuoteOf(const OptionTexts& texts) {
   for (const OptionSpec& spec : Options) {
     if (spec.Quote && texts.*spec.Text) return *spec.Quote;
   }
-  throw UsageError("one of --market, --clean and --dirty is needed");
+  throw UsageError("one of --market, --clean, --dirty and --discount is needed");
 }
 
 std::string_view OptionFor(Input input, QuoteKind quote) {

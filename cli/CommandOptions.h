@@ -24,9 +24,10 @@ class UsageError : public std::runtime_error {
 
 // Every option as its text: the program's own readers decide what a number or a date is.
 struct OptionTexts {
+  // --call given more than once: its values joined by ';', as a file's calls column holds them.
   std::optional<std::string> Par, Coupon, Frequency, Maturity, Issue, FirstCoupon, LastCoupon, Redemption,
-      Market, Clean, Dirty, Method, Basis, Risk, CouponDates, Csv, Columns, NoHeader, RowErrors, IdColumn,
-      AsOf, Digits;
+      Call, Market, Clean, Dirty, Discount, Security, Method, Basis, Risk, CouponDates, Schedule, Csv,
+      Columns, NoHeader, RowErrors, IdColumn, AsOf, Digits;
 };
 
 // The option library splits the command line into options and their values; the program judges
@@ -44,8 +45,8 @@ class CommandOptions {
   std::vector<std::vector<std::string>> values_;  // per option, each value it collected
 };
 
-// The one bond of the command line as texts, by input: the quote is the one of --market, --clean
-// and --dirty that is given.
+// The one bond of the command line as texts, by input: the quote is the one of --market, --clean,
+// --dirty and --discount that is given.
 BondTexts TextsOf(const OptionTexts& texts);
 QuoteKind QuoteOf(const OptionTexts& texts);
 

@@ -62,7 +62,7 @@ class CsvPricer {
   void UseHeader(std::vector<std::string> names, std::int64_t line) {
     CsvHeader header(std::move(names));
     std::vector<std::string> problems;
-    layout_ = ReadLayout(header, settings_.Choice.Wanted, settings_.IdColumn, problems);
+    layout_ = ReadLayout(header, settings_.Choice, settings_.IdColumn, problems);
     if (!problems.empty()) {
       for (const std::string& problem : problems) Report(line, problem);
       summary_.Stopped = true;
@@ -126,14 +126,19 @@ class CsvPricer {
     }
   }
 
-  // The row's bond read, priced and checked for printing.
-  Result<Pricing> Price() const {
+  // The row's bond read, priced and checked for printing: its quote from the column of its kind of
+  // security (a kind that cannot be read is the reading's to refuse).
+  Result<Pricing> Price() {
     BondTexts texts{};
     for (std::size_t i = 0; i < InputCount; ++i) {
       if (const auto& column = layout_.Inputs[i]) texts[i] = record_.Fields[*column];
     }
-    const Result<PricingRequest> request =
-        ReadRequest(texts, layout_.Given, settings_.Dates, settings_.Choice);
+    const Security kind = SecurityOf(texts, settings_.Choice).Value.value_or(settings_.Choice.Kind);
+    quote_ = QuoteFor(layout_, kind);
+    if (quote_.Column) texts[IndexOf(Input::Quote)] = record_.Fields[*quote_.Column];
+    RunChoice choice = settings_.Choice;
+    choice.Wanted = WantedOf(layout_, settings_.Choice, kind);
+    const Result<PricingRequest> request = ReadRequest(texts, quote_.Kind, settings_.Dates, choice);
     if (!request.Value) return request.Refused;
     Result<Pricing> priced = PriceBond(*request.Value);
     if (priced.Value) {
@@ -145,11 +150,13 @@ class CsvPricer {
 
   // The name of the column an input is read from, as the header writes it.
   std::string ColumnOf(Input input) const {
-    if (const auto& column = layout_.Inputs[IndexOf(input)]) return header_->Names()[*column];
-    for (const InputColumn& named : InputColumns) {
-      if (named.Read == input) return std::string(named.Name);
+    if (input != Input::Quote) {
+      if (const auto& column = layout_.Inputs[IndexOf(input)]) return header_->Names()[*column];
+      for (const InputColumn& named : InputColumns) {
+        if (named.Read == input) return std::string(named.Name);
+      }
     }
-    return std::string(QuoteColumn(layout_.Given));
+    return quote_.Column ? header_->Names()[*quote_.Column] : std::string(QuoteColumn(quote_.Kind));
   }
 
   void WriteResult(std::size_t written, const Result<Pricing>& priced) {
@@ -188,6 +195,7 @@ class CsvPricer {
   std::string lineEnd_ = "\n";  // as the input's first line ended
 
   CsvRecord record_;                   // the current row, its strings reused
+  RowQuote quote_{};                   // the current row's quote
   std::optional<std::string> reason_;  // why the current row has no figures
   CsvSummary summary_;
 };
@@ -196,7 +204,7 @@ class CsvPricer {
 
 std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, const CsvSettings& settings) {
   std::vector<std::string> problems;
-  ReadLayout(CsvHeader(names), settings.Choice.Wanted, settings.IdColumn, problems);
+  ReadLayout(CsvHeader(names), settings.Choice, settings.IdColumn, problems);
   return problems;
 }
 

@@ -8,18 +8,25 @@
 
 namespace parvion {
 
-std::vector<Figure> FiguresFor(QuoteKind quote, const WantedFigures& wanted) {
+std::vector<Figure> FiguresFor(Security kind, QuoteKind quote, const WantedFigures& wanted) {
+  const bool rateGiven = quote == QuoteKind::MarketRate || quote == QuoteKind::DiscountRate;
+  if (kind == Security::Discount) {
+    return {rateGiven ? Figure::Clean : Figure::Discount, Figure::Yield, Figure::Equivalent};
+  }
   std::vector<Figure> results;
-  if (quote == QuoteKind::MarketRate) {
+  if (rateGiven) {
     results = {Figure::Clean, Figure::Accrued, Figure::Dirty};
   } else {
     results = {Figure::Market};
   }
+  if (kind != Security::Bond) return results;
   if (wanted.Risk) results.insert(results.end(), {Figure::Duration, Figure::Modified, Figure::Convexity});
   if (wanted.CouponDates) {
     results.insert(results.end(), {Figure::PreviousCoupon, Figure::NextCoupon, Figure::CouponsLeft,
                                    Figure::DaysAccrued, Figure::DaysInPeriod, Figure::DaysToNext});
   }
+  if (wanted.ToWorst)
+    results.insert(results.end(), {rateGiven ? Figure::WorstPrice : Figure::WorstYield, Figure::WorstDate});
   return results;
 }
 
@@ -31,7 +38,7 @@ void AppendValue(std::string& out, FigureKind kind, std::optional<long double> v
       AppendFixed(out, *value, digits);
       return;
     case FigureKind::Date:
-      out += FormatIsoDate(static_cast<double>(*value));
+      AppendIsoDate(out, static_cast<double>(*value));
       return;
     case FigureKind::Count:
       AppendFixed(out, *value, 0);
@@ -43,6 +50,61 @@ void AppendValue(std::string& out, FigureKind kind, std::optional<long double> v
       return;
     }
   }
+}
+
+std::string FiguresText(const Pricing& pricing, Security kind, QuoteKind quote, const WantedFigures& wanted,
+                        const Digits& digits) {
+  std::string text;
+  const auto line = [&text](std::string_view name) {
+    text += name;
+    text += ' ';
+  };
+  for (const Figure result : FiguresFor(kind, quote, wanted)) {
+    if (result == Figure::WorstPrice || result == Figure::WorstYield || result == Figure::WorstDate) continue;
+    // Discount paper due in more than a year has no bond-equivalent yield.
+    if (!FigureOf(result, pricing)) continue;
+    line(RowOf(result).Name);
+    AppendFigure(text, result, pricing, digits);
+    text += '\n';
+  }
+  if (!pricing.Worst) return text;
+  const Figure worst = quote == QuoteKind::MarketRate ? Figure::WorstPrice : Figure::WorstYield;
+  for (const CallFigure& call : pricing.Calls) {
+    line("call");
+    AppendIsoDate(text, call.Redeemed.Date);
+    text += ' ';
+    AppendFixed(text, call.Redeemed.Price, digits.Of(Figure::Clean));
+    text += ' ';
+    AppendFixed(text, call.Figure, digits.Of(worst));
+    text += '\n';
+  }
+  line("worst");
+  AppendFigure(text, worst, pricing, digits);
+  text += ' ';
+  AppendIsoDate(text, pricing.Worst->Date);
+  text += '\n';
+  return text;
+}
+
+std::string ScheduleText(const Pricing& pricing, double valuationDate, const Digits& digits) {
+  std::string text = "date,days,periods,amount,discount,present_value\n";
+  const int priceDigits = digits.Of(Figure::Clean);
+  const int rateDigits = digits.Of(Figure::Market);
+  for (const CashFlow& flow : pricing.CashFlows) {
+    AppendIsoDate(text, flow.Date);
+    text += ',';
+    AppendFixed(text, static_cast<long double>(flow.Date - valuationDate), 0);
+    text += ',';
+    AppendFixed(text, flow.Periods, rateDigits);
+    text += ',';
+    AppendFixed(text, flow.Coupon + flow.Redemption, priceDigits);
+    text += ',';
+    AppendFixed(text, flow.Discount, rateDigits);
+    text += ',';
+    AppendFixed(text, flow.PresentValue, priceDigits);
+    text += '\n';
+  }
+  return text;
 }
 
 std::optional<Refusal> RefuseUnprintable(const Pricing& pricing, const PricingRequest& request,

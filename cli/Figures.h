@@ -22,6 +22,9 @@ enum class Figure {
   Accrued,
   Dirty,
   Market,
+  Discount,
+  Yield,
+  Equivalent,
   Duration,
   Modified,
   Convexity,
@@ -30,7 +33,10 @@ enum class Figure {
   CouponsLeft,
   DaysAccrued,
   DaysInPeriod,
-  DaysToNext  // the last: the table below counts to it
+  DaysToNext,
+  WorstPrice,
+  WorstYield,
+  WorstDate  // the last: the table below counts to it
 };
 
 // How a figure is written: a price to the cent and a rate or a risk figure to 6 places unless
@@ -48,6 +54,9 @@ inline constexpr FigureRow Figures[] = {
     {Figure::Accrued, "accrued", FigureKind::Price},
     {Figure::Dirty, "dirty", FigureKind::Price},
     {Figure::Market, "market", FigureKind::Rate},
+    {Figure::Discount, "discount", FigureKind::Rate},
+    {Figure::Yield, "yield", FigureKind::Rate},
+    {Figure::Equivalent, "equivalent", FigureKind::Rate},
     {Figure::Duration, "duration", FigureKind::Rate},
     {Figure::Modified, "modified", FigureKind::Rate},
     {Figure::Convexity, "convexity", FigureKind::Rate},
@@ -57,21 +66,26 @@ inline constexpr FigureRow Figures[] = {
     {Figure::DaysAccrued, "days_accrued", FigureKind::Days},
     {Figure::DaysInPeriod, "days_in_period", FigureKind::Days},
     {Figure::DaysToNext, "days_to_next", FigureKind::Days},
+    // The lowest clean price to maturity or a call for a rate given, the lowest yield for a price.
+    {Figure::WorstPrice, "worst", FigureKind::Price},
+    {Figure::WorstYield, "worst", FigureKind::Rate},
+    {Figure::WorstDate, "worst_date", FigureKind::Date},
 };
 static_assert(
     [] {
       for (std::size_t i = 0; i < std::size(Figures); ++i) {
         if (static_cast<std::size_t>(Figures[i].Shown) != i) return false;
       }
-      return std::size(Figures) == static_cast<std::size_t>(Figure::DaysToNext) + 1;
+      return std::size(Figures) == static_cast<std::size_t>(Figure::WorstDate) + 1;
     }(),
     "Figures lists every figure once, in the order of the enum");
 
 constexpr const FigureRow& RowOf(Figure figure) { return Figures[static_cast<std::size_t>(figure)]; }
 
-// The figures of a bond priced from a quote of this kind, in the order they are printed: the prices
-// for a rate, the rate for a price, then the risk figures and the coupon dates when they are wanted.
-std::vector<Figure> FiguresFor(QuoteKind quote, const WantedFigures& wanted);
+// The figures of a security priced from a quote of this kind, in the order of the enum, which is
+// the order they are printed in: the prices for a rate, the rate for a price (discount paper's yields
+// beside them), then the risk figures, the coupon dates and the worst when they are wanted.
+std::vector<Figure> FiguresFor(Security kind, QuoteKind quote, const WantedFigures& wanted);
 
 // Decimals of a price or a rate: those asked for, or the figure's own.
 struct Digits {
@@ -91,7 +105,17 @@ inline std::optional<long double> FigureOf(Figure figure, const Pricing& pricing
     case Figure::Dirty:
       return pricing.Prices.DirtyPrice;
     case Figure::Market:
+    case Figure::Discount:
       return pricing.MarketRate;
+    case Figure::Yield:
+      return pricing.Discount ? std::optional(pricing.Discount->MoneyMarket) : std::nullopt;
+    case Figure::Equivalent:
+      return pricing.Discount ? pricing.Discount->BondEquivalent : std::nullopt;
+    case Figure::WorstPrice:
+    case Figure::WorstYield:
+      return pricing.Worst ? std::optional(pricing.Worst->Figure) : std::nullopt;
+    case Figure::WorstDate:
+      return pricing.Worst ? std::optional<long double>(pricing.Worst->Date) : std::nullopt;
     case Figure::Duration:
       return risk ? std::optional(risk->Duration) : std::nullopt;
     case Figure::Modified:
@@ -127,6 +151,14 @@ inline void AppendFigure(std::string& out, Figure figure, const Pricing& pricing
     AppendValue(out, kind, value, 0);
   }
 }
+
+// The lines of one security's figures, "clean 1027.36" and so on, and with calls a line
+// "call DATE PRICE FIGURE" for each and "worst FIGURE DATE".
+std::string FiguresText(const Pricing& pricing, Security kind, QuoteKind quote, const WantedFigures& wanted,
+                        const Digits& digits);
+// The payments left as CSV after a header line: date, days from the valuation date, periods,
+// amount, discount factor, present value.
+std::string ScheduleText(const Pricing& pricing, double valuationDate, const Digits& digits);
 
 std::optional<Refusal> RefuseUnprintable(const Pricing& pricing, const PricingRequest& request,
                                          const BondTexts& texts);

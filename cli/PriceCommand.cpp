@@ -39,9 +39,41 @@ int ReadDigits(const std::string& text) {
   return parsed.Value;
 }
 
+// The flags that ask for figures beside the prices, by what each asks for.
+struct FigureFlag {
+  const char* Name;
+  std::optional<std::string> OptionTexts::*Text;
+  bool WantedFigures::*Wanted;
+};
+constexpr FigureFlag FigureFlags[] = {
+    {"--risk", &OptionTexts::Risk, &WantedFigures::Risk},
+    {"--coupon-dates", &OptionTexts::CouponDates, &WantedFigures::CouponDates},
+    {"--schedule", &OptionTexts::Schedule, &WantedFigures::CashFlows}};
+
+// Why the run's choice cannot price the one security of the command line: a method for a security
+// that has none, or a figure only the market's method gives or only a bond has, in the core's words.
+void CheckOneSecurity(const OptionTexts& texts, const RunChoice& run) {
+  if (run.Kind != Security::Bond && texts.Method)
+    throw UsageError("--method: " + ForeignInput(run.Kind, Input::Method)->Reason);
+  for (const FigureFlag& flag : FigureFlags) {
+    if (!(texts.*flag.Text)) continue;
+    WantedFigures asked;
+    asked.*flag.Wanted = true;
+    if (auto foreign = ForeignFigures(run.Kind, asked))
+      throw UsageError(std::string(flag.Name) + ": " + foreign->Reason);
+  }
+  if (run.Wanted.CashFlows && (run.Wanted.Risk || run.Wanted.CouponDates || texts.Call))
+    throw UsageError("--schedule prints the payments alone: leave out --risk, --coupon-dates and --call");
+}
+
 // The method every bond is priced by unless a CSV row names its own, and the figures wanted.
 RunChoice ReadRunChoice(const OptionTexts& texts) {
   RunChoice run;
+  if (texts.Security) {
+    const std::optional<Security> kind = ReadSecurity(*texts.Security);
+    if (!kind) throw UsageError("--security: " + UnknownSecurity(*texts.Security).Reason);
+    run.Kind = *kind;
+  }
   if (texts.Method) {
     const std::optional<PricingMethod> method = ReadMethod(*texts.Method);
     if (!method) throw UsageError("--method: " + UnknownMethod(*texts.Method).Reason);
@@ -52,13 +84,15 @@ RunChoice ReadRunChoice(const OptionTexts& texts) {
     if (!basis) throw UsageError("--basis: " + UnknownBasis(*texts.Basis).Reason);
     run.Pricing.Basis = *basis;
   }
-  run.Wanted.Risk = texts.Risk.has_value();
-  run.Wanted.CouponDates = texts.CouponDates.has_value();
-  if (run.Pricing.Method == PricingMethod::Estimate) {
+  for (const FigureFlag& flag : FigureFlags) run.Wanted.*flag.Wanted = (texts.*flag.Text).has_value();
+  if (!texts.Csv) CheckOneSecurity(texts, run);
+  if (run.Pricing.Method == PricingMethod::Estimate && (run.Kind == Security::Bond || texts.Csv)) {
     // In the core's words, which a row of a file that names the estimate is refused in too.
-    if (auto refused = EstimateRefuses(run.Wanted)) {
-      throw UsageError(std::string(run.Wanted.Risk ? "--risk" : "--coupon-dates") +
-                       " needs --method market: " + refused->Reason);
+    for (const FigureFlag& flag : FigureFlags) {
+      WantedFigures asked;
+      asked.*flag.Wanted = (texts.*flag.Text).has_value();
+      if (auto refused = EstimateRefuses(asked))
+        throw UsageError(std::string(flag.Name) + " needs --method market: " + refused->Reason);
     }
     // A file's rows may name the market's method, for which the basis is the default.
     if (texts.Basis && !texts.Csv) throw UsageError("--basis is for --method market");
@@ -76,26 +110,21 @@ RunDates ReadRunDates(const std::optional<std::string>& asOf, const Clock& clock
   return dates;
 }
 
-// The lines of one bond's figures: "clean 1027.36", ...
-std::string FiguresText(const Pricing& pricing, QuoteKind quote, const WantedFigures& wanted,
-                        const Digits& digits) {
-  std::string text;
-  for (const Figure result : FiguresFor(quote, wanted)) {
-    if (!text.empty()) text += '\n';
-    text += RowOf(result).Name;
-    text += ' ';
-    AppendFigure(text, result, pricing, digits);
+// What one security needs given, by its kind.
+void CheckGiven(const OptionTexts& options, Security kind) {
+  std::vector<std::pair<const std::optional<std::string>*, const char*>> needed{{&options.Par, "--par"}};
+  if (kind != Security::Discount) needed.emplace_back(&options.Coupon, "--coupon");
+  if (kind == Security::Bond) needed.emplace_back(&options.Frequency, "--frequency");
+  needed.emplace_back(&options.Maturity, "--maturity");
+  if (kind == Security::AtMaturity) needed.emplace_back(&options.Issue, "--issue");
+  for (const auto& [text, name] : needed) {
+    if (!*text) throw UsageError(std::string(name) + " is missing");
   }
-  return text + '\n';
 }
 
 int PriceOne(const OptionTexts& options, const RunDates& dates, const RunChoice& run, const Digits& digits,
              std::ostream& out, std::ostream& err) {
-  for (const auto& [text, name] :
-       {std::pair{&options.Par, "--par"}, std::pair{&options.Coupon, "--coupon"},
-        std::pair{&options.Frequency, "--frequency"}, std::pair{&options.Maturity, "--maturity"}}) {
-    if (!*text) throw UsageError(std::string(name) + " is missing");
-  }
+  CheckGiven(options, run.Kind);
   const QuoteKind quote = QuoteOf(options);
   // The valuation date of this one bond is the run's, so the bond carries no as-of text.
   const BondTexts texts = TextsOf(options);
@@ -115,7 +144,8 @@ int PriceOne(const OptionTexts& options, const RunDates& dates, const RunChoice&
     }
     throw UsageError(message);
   }
-  out << FiguresText(*priced.Value, quote, run.Wanted, digits);
+  out << (run.Wanted.CashFlows ? ScheduleText(*priced.Value, request.Value->ValuationDate, digits)
+                               : FiguresText(*priced.Value, run.Kind, quote, run.Wanted, digits));
   out.flush();
   if (!out) {
     err << Program << ": cannot write the output\n";
@@ -179,14 +209,16 @@ int Answered(std::ostream& out, std::ostream& err) {
 }
 
 constexpr const char* About =
-    "Prices a bond by the Parvion calculator's method or the market's as of any date, finds the market "
-    "rate that gives a price, or does either for every row of a CSV file.\n\n"
+    "Prices a bond by the Parvion calculator's method or the market's as of any date, or discount paper "
+    "or interest paid at maturity, finds the rate that gives a price, or does either for every row of a CSV "
+    "file.\n\n"
     "  parvion-price --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --market 4.68\n"
     "  parvion-price --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --clean 1027.36\n"
     "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --market "
     "4.68 --risk\n"
-    "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/27 --redemption "
-    "102 --clean 1027.69\n"
+    "  parvion-price --method market --par 1000 --coupon 5.25 --frequency 2 --maturity 8/1/30 --call "
+    "8/1/27@102 --clean 1040\n"
+    "  parvion-price --security discount --basis 2 --par 1000 --maturity 6/1/25 --discount 4\n"
     "  parvion-price --csv bonds.csv > priced.csv";
 
 constexpr const char* Footer =
@@ -214,7 +246,7 @@ int Run(const OptionTexts& texts, std::istream& in, std::ostream& out, std::ostr
     return PriceFile(*texts.Csv, in, settings, rowErrorsFail, out, err);
   }
   if (!texts.Par && !texts.Coupon && !texts.Frequency && !texts.Maturity && !texts.Market && !texts.Clean &&
-      !texts.Dirty) {
+      !texts.Dirty && !texts.Discount) {
     throw UsageError(
         "give a bond (--par, --coupon, --frequency, --maturity and one of --market, --clean, "
         "--dirty) or --csv FILE");

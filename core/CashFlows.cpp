@@ -21,7 +21,8 @@ long double CouponPer100(const BondTerms& bond) {
   return bond.Frequency == 0 ? 0 : bond.CouponRate / static_cast<long double>(bond.Frequency);
 }
 
-PaymentPlan RegularPlan(const CouponDays& days, long double coupon, long double redemption) {
+PaymentPlan RegularPlan(const CouponDays& days, long double coupon, long double redemption,
+                        const CouponCalendar& calendar) {
   return PaymentPlan{.Payments = days.CouponsLeft,
                      .FirstTime = days.DSC / days.E,
                      .FirstCoupon = coupon,
@@ -30,7 +31,8 @@ PaymentPlan RegularPlan(const CouponDays& days, long double coupon, long double 
                      .LastGap = 1,
                      .Redemption = redemption,
                      .Accrued = coupon * days.A / days.E,
-                     .Period = days};
+                     .Period = days,
+                     .Calendar = calendar};
 }
 
 // An odd period from `start` to `end` as the coupon period the valuation date falls in, its days
@@ -47,25 +49,16 @@ CouponDays OddPeriodDays(double start, double end, double valued, DayBasis basis
                     .E = DaysBetween(from, to, basis)};
 }
 
-std::optional<Refusal> RedemptionFault(long double redemption) {
-  if (!(redemption > 0)) {
-    return Refusal{Input::Redemption,
-                   "a redemption of " + FormatDisplay(redemption) + " repays nothing: it must be above 0"};
-  }
-  if (!std::isfinite(redemption)) return Refusal{Input::Redemption, "the redemption is too large to price"};
-  return std::nullopt;
-}
-
-// The plan of a bond with an odd first or last period, or both, whose dates OddDatesFault passed.
-// Regular coupon dates run back from the last coupon date, or from maturity when there is no odd
-// last period; the first coupon date must be one of them.
-Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon) {
+// The plan of a bond with an odd first or last period, or both, whose dates OddDatesFault passed,
+// on a calendar anchored at the last coupon date, or at maturity when there is no odd last period;
+// the first coupon date must be one of its dates.
+Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon,
+                                    const CouponCalendar& calendar) {
   const BondTerms& terms = bond.Terms;
   const int periodsPerYear = PeriodsPerYear(terms);
   const double anchorSerial = terms.LastCoupon.value_or(terms.MaturityDate);
   const year_month_day maturity = DateOf(terms.MaturityDate);
   const year_month_day valued = DateOf(bond.ValuationDate);
-  const CouponCalendar calendar = CouponCalendar::From(DateOf(anchorSerial), periodsPerYear);
   int firstIndex = 0;  // the first coupon date is calendar.Back(firstIndex)
   if (terms.FirstCoupon) {
     const year_month_day first = DateOf(*terms.FirstCoupon);
@@ -92,7 +85,8 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon) 
         .LastGap = 1,
         .Redemption = terms.Redemption,
         .Accrued = coupon * last.Accrued,
-        .Period = OddPeriodDays(*terms.LastCoupon, terms.MaturityDate, bond.ValuationDate, bond.Basis, 1)};
+        .Period = OddPeriodDays(*terms.LastCoupon, terms.MaturityDate, bond.ValuationDate, bond.Basis, 1),
+        .Calendar = calendar};
   }
   const int lastPayments = terms.LastCoupon ? 1 : 0;
   if (terms.FirstCoupon && bond.ValuationDate < *terms.FirstCoupon) {
@@ -108,14 +102,12 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon) 
                        .Redemption = terms.Redemption,
                        .Accrued = coupon * odd.Accrued,
                        .Period = OddPeriodDays(*terms.IssueDate, *terms.FirstCoupon, bond.ValuationDate,
-                                               bond.Basis, payments)};
+                                               bond.Basis, payments),
+                       .Calendar = calendar};
   }
-  // Regular periods from the valuation date to the last regular coupon date.
-  MarketBond regular = bond;
-  regular.Terms.MaturityDate = anchorSerial;
-  const Result<CouponDays> days = FindCouponDays(regular);
-  if (!days.Value) return days.Refused;
-  PaymentPlan plan = RegularPlan(*days.Value, coupon, terms.Redemption);
+  // Regular periods from the valuation date, which lies before the anchor, to the last regular
+  // coupon date.
+  PaymentPlan plan = RegularPlan(CountCouponDays(bond, calendar), coupon, terms.Redemption, calendar);
   plan.Payments += lastPayments;
   plan.Period.CouponsLeft = plan.Payments;
   plan.LastCoupon = coupon * last.Length;
@@ -130,16 +122,30 @@ long double LastTime(const PaymentPlan& plan) {
                             : plan.FirstTime + static_cast<long double>(plan.Payments - 2) + plan.LastGap;
 }
 
+std::optional<Refusal> RedemptionFault(long double redemption) {
+  if (!(redemption > 0)) {
+    return Refusal{Input::Redemption,
+                   "a redemption of " + FormatDisplay(redemption) + " repays nothing: it must be above 0"};
+  }
+  if (!std::isfinite(redemption)) return Refusal{Input::Redemption, "the redemption is too large to price"};
+  return std::nullopt;
+}
+
 Result<PaymentPlan> PlanPayments(const MarketBond& bond) {
-  const Result<CouponDays> found = FindCouponDays(bond);
-  if (!found.Value) return found.Refused;
+  const BondTerms& terms = bond.Terms;
+  return PlanPaymentsOn(bond, CouponCalendar::From(DateOf(terms.LastCoupon.value_or(terms.MaturityDate)),
+                                                   PeriodsPerYear(terms)));
+}
+
+Result<PaymentPlan> PlanPaymentsOn(const MarketBond& bond, const CouponCalendar& calendar) {
+  if (auto fault = ScheduleFault(bond)) return *std::move(fault);
   if (auto fault = RedemptionFault(bond.Terms.Redemption)) return *std::move(fault);
   const long double coupon = CouponPer100(bond.Terms);
   if (!bond.Terms.FirstCoupon && !bond.Terms.IssueDate && !bond.Terms.LastCoupon) {
-    return RegularPlan(*found.Value, coupon, bond.Terms.Redemption);
+    return RegularPlan(CountCouponDays(bond, calendar), coupon, bond.Terms.Redemption, calendar);
   }
   if (auto fault = OddDatesFault(bond)) return *std::move(fault);
-  return PlanOddPayments(bond, coupon);
+  return PlanOddPayments(bond, coupon, calendar);
 }
 
 CashFlowSums SumCashFlows(const PaymentPlan& plan, long double logGrowth) {
@@ -175,8 +181,7 @@ std::vector<CashFlow> DatedCashFlows(const MarketBond& bond, const PaymentPlan& 
   const long double logGrowth = std::log1p(ratePerPeriod);
   const long double scale = terms.ParValue / 100;
   // The payments but an odd last one fall on the coupon dates before the anchor.
-  const CouponCalendar calendar =
-      CouponCalendar::From(DateOf(terms.LastCoupon.value_or(terms.MaturityDate)), periodsPerYear);
+  const CouponCalendar& calendar = plan.Calendar;
   const int onCalendar = plan.Payments - (terms.LastCoupon ? 1 : 0);
   std::vector<CashFlow> flows;
   flows.reserve(static_cast<std::size_t>(plan.Payments));

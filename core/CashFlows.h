@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "Bond.h"
@@ -25,6 +26,7 @@ struct PaymentPlan {
   // last period the odd period itself (from the issue date or the last coupon date), its days
   // counted from date to date in the basis; CouponsLeft is Payments.
   CouponDays Period;
+  CouponCalendar Calendar;  // the coupon dates the payments fall on
 };
 
 // The time of the last payment, in periods from the valuation date.
@@ -35,6 +37,12 @@ long double LastTime(const PaymentPlan& plan);
 // periods, each in its own length. Refuses what FindCouponDays and OddDatesFault refuse, a first
 // coupon off the coupon dates and a redemption not above 0.
 Result<PaymentPlan> PlanPayments(const MarketBond& bond);
+// The same on a calendar of coupon dates anchored at the last coupon date, or at maturity where
+// there is no odd last period: a bond's own, cut short at a call.
+Result<PaymentPlan> PlanPaymentsOn(const MarketBond& bond, const CouponCalendar& calendar);
+
+// Why a redemption repays nothing the method can price: one not above 0, or beyond the range.
+std::optional<Refusal> RedemptionFault(long double redemption);
 
 // One dated payment, for the bond's par, at a yield.
 struct CashFlow {

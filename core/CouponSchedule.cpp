@@ -31,7 +31,20 @@ Refusal RefusedFrequency(int frequency) {
 
 }  // namespace
 
-Result<CouponDays> FindCouponDays(const MarketBond& bond) {
+std::optional<Refusal> MaturityFault(double maturity, double valuationDate) {
+  for (const double serial : {maturity, valuationDate}) {
+    if (!(serial >= FirstSerial && serial <= LastSerial)) {
+      return Refusal{Input::Maturity, "the dates must lie in the years 1 to 9999"};
+    }
+  }
+  if (!(maturity > valuationDate)) {
+    return Refusal{Input::Maturity, "the maturity date " + FormatFullDate(maturity) +
+                                        " is not after the valuation date " + FormatFullDate(valuationDate)};
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> ScheduleFault(const MarketBond& bond) {
   switch (bond.Terms.Frequency) {
     case 0:
     case 1:
@@ -44,28 +57,21 @@ Result<CouponDays> FindCouponDays(const MarketBond& bond) {
     default:
       return RefusedFrequency(bond.Terms.Frequency);
   }
-  for (const double serial : {bond.Terms.MaturityDate, bond.ValuationDate}) {
-    if (!(serial >= FirstSerial && serial <= LastSerial)) {
-      return Refusal{Input::Maturity, "the dates must lie in the years 1 to 9999"};
-    }
-  }
-  if (!(bond.Terms.MaturityDate > bond.ValuationDate)) {
-    return Refusal{Input::Maturity, "the maturity date " + FormatFullDate(bond.Terms.MaturityDate) +
-                                        " is not after the valuation date " +
-                                        FormatFullDate(bond.ValuationDate)};
-  }
+  return MaturityFault(bond.Terms.MaturityDate, bond.ValuationDate);
+}
 
-  const int periodsPerYear = PeriodsPerYear(bond.Terms);
+Result<CouponDays> FindCouponDays(const MarketBond& bond) {
+  if (auto fault = ScheduleFault(bond)) return *std::move(fault);
+  return CountCouponDays(bond,
+                         CouponCalendar::From(DateOf(bond.Terms.MaturityDate), PeriodsPerYear(bond.Terms)));
+}
+
+CouponDays CountCouponDays(const MarketBond& bond, const CouponCalendar& calendar) {
   const year_month_day valued = DateOf(bond.ValuationDate);
-  const CouponCalendar calendar = CouponCalendar::From(DateOf(bond.Terms.MaturityDate), periodsPerYear);
-  const int monthsLeft = (Year(calendar.Anchor) - Year(valued)) * 12 + Month(calendar.Anchor) - Month(valued);
-  // As many whole periods back as fit in the months between lands in the valuation date's month
-  // or later; the period the date falls in starts there or one period further back.
-  int back = monthsLeft / calendar.MonthsApart > 1 ? monthsLeft / calendar.MonthsApart : 1;
-  while (sys_days{calendar.Back(back)} > sys_days{valued}) ++back;
-  const year_month_day previous = calendar.Back(back);
+  const auto [back, previous] = calendar.OnOrBefore(valued);
   const year_month_day next = calendar.Back(back - 1);
-  const CouponPeriodDays counted = CountCouponPeriod(previous, next, valued, bond.Basis, periodsPerYear);
+  const CouponPeriodDays counted =
+      CountCouponPeriod(previous, next, valued, bond.Basis, PeriodsPerYear(bond.Terms));
   return CouponDays{.PreviousCoupon = SerialOf(sys_days{previous}),
                     .NextCoupon = SerialOf(sys_days{next}),
                     .CouponsLeft = back,

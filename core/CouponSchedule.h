@@ -25,9 +25,10 @@ struct CouponCalendar {
   std::chrono::year_month_day Anchor;
   int MonthsApart;
   bool EndOfMonth;
+  std::chrono::day CouponDay;  // the day of the month the coupons fall on where the month has it
 
   static CouponCalendar From(const std::chrono::year_month_day& anchor, int periodsPerYear) {
-    return CouponCalendar{anchor, 12 / periodsPerYear, IsLastOfMonth(anchor)};
+    return CouponCalendar{anchor, 12 / periodsPerYear, IsLastOfMonth(anchor), anchor.day()};
   }
   // The date `periods` periods before the anchor; after it for a negative count.
   std::chrono::year_month_day Back(int periods) const {
@@ -37,8 +38,28 @@ struct CouponCalendar {
     const int wholeYears = months >= 0 ? months / 12 : (months - 11) / 12;
     const year y{wholeYears};
     const month m{static_cast<unsigned>(months - wholeYears * 12 + 1)};
+    // Every month has 28 days: only a later coupon day needs the month's last.
+    if (!EndOfMonth && CouponDay <= std::chrono::day{28}) return std::chrono::year_month_day{y, m, CouponDay};
     const std::chrono::day last = LastDay(y, m);
-    return std::chrono::year_month_day{y, m, EndOfMonth || Anchor.day() > last ? last : Anchor.day()};
+    return std::chrono::year_month_day{y, m, EndOfMonth || CouponDay > last ? last : CouponDay};
+  }
+  // The same coupon dates, anchored `periods` periods back: a bond's, cut short at a call.
+  CouponCalendar MovedBack(int periods) const {
+    return CouponCalendar{Back(periods), MonthsApart, EndOfMonth, CouponDay};
+  }
+  // The last coupon date on or before a date before the anchor, and how many periods back it is:
+  // 1 or more.
+  struct Coupon {
+    int Back;
+    std::chrono::year_month_day Date;
+  };
+  Coupon OnOrBefore(const std::chrono::year_month_day& date) const {
+    const int months = (Year(Anchor) - Year(date)) * 12 + Month(Anchor) - Month(date);
+    // As many whole periods back as fit in the months between lands in the date's month or later;
+    // the period the date falls in starts there or one period further back.
+    Coupon found{months / MonthsApart > 1 ? months / MonthsApart : 1, {}};
+    while ((found.Date = Back(found.Back)) > date) ++found.Back;
+    return found;
   }
 };
 
@@ -52,11 +73,19 @@ struct CouponDays {
   long double E;          // days in the coupon period
 };
 
-// The coupon dates around the valuation date and the basis' day counts. Refuses a frequency
-// other than 0, 1, 2, 3, 4, 6 or 12, dates outside the years 1 to 9999, and a maturity on or
-// before the valuation date. The coupon dates run back from maturity: the odd-period dates are not
-// read.
+// Why a security cannot be valued on its dates: dates outside the years 1 to 9999, or a maturity
+// on or before the valuation date; nothing when it can.
+std::optional<Refusal> MaturityFault(double maturity, double valuationDate);
+
+// Why a bond has no coupon schedule: a frequency other than 0, 1, 2, 3, 4, 6 or 12, or what
+// MaturityFault refuses; nothing when it has one.
+std::optional<Refusal> ScheduleFault(const MarketBond& bond);
+
+// The coupon dates around the valuation date and the basis' day counts. Refuses what ScheduleFault
+// refuses. The coupon dates run back from maturity: the odd-period dates are not read.
 Result<CouponDays> FindCouponDays(const MarketBond& bond);
+// The same on a calendar whose anchor is the maturity date, for dates FindCouponDays has passed.
+CouponDays CountCouponDays(const MarketBond& bond, const CouponCalendar& calendar);
 
 // An odd period measured, as the spreadsheet's odd-period functions do, in quasi-coupon periods:
 // the regular periods it overlaps, each counted in its own length.

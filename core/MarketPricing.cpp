@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CouponSchedule.h"
+#include "IntegralPower.h"
 #include "NumberText.h"
 
 namespace parvion {
@@ -25,23 +26,6 @@ std::optional<Refusal> NoPriceAt(const PaymentPlan& plan, int periodsPerYear, lo
   if (yieldPercent > lowest) return std::nullopt;
   return Refusal{Input::Quote, "a market rate of " + FormatDisplay(yieldPercent) +
                                    " gives no price: the rate must be above " + FormatDisplay(lowest)};
-}
-
-// The dirty price per 100 of par at a per-period rate: every payment discounted for its time in
-// periods. With one payment left the spreadsheet's simple interest applies.
-long double DirtyPer100(const PaymentPlan& plan, long double ratePerPeriod) {
-  if (plan.Payments == 1) return (plan.Redemption + plan.FirstCoupon) / (1 + plan.FirstTime * ratePerPeriod);
-  // The coupons between as a geometric sum, in the logarithm of 1 + r so that a rate near 0 loses
-  // nothing.
-  const long double logGrowth = std::log1p(ratePerPeriod);
-  const long double between = static_cast<long double>(plan.Payments - 2);
-  const long double annuity =
-      logGrowth == 0 || between == 0
-          ? between
-          : std::exp(-logGrowth) * std::expm1(-between * logGrowth) / std::expm1(-logGrowth);
-  const long double last =
-      (plan.LastCoupon + plan.Redemption) * std::exp(-(between + plan.LastGap) * logGrowth);
-  return std::exp(-plan.FirstTime * logGrowth) * (plan.FirstCoupon + plan.Coupon * annuity + last);
 }
 
 // The yield with more than one coupon left, by Newton's method on the logarithm of the price
@@ -96,11 +80,47 @@ Result<BondResults> MarketPrice(const MarketBond& bond, long double yieldPercent
 }
 
 Result<BondResults> MarketPrice(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent) {
-  const int periodsPerYear = PeriodsPerYear(bond.Terms);
-  if (auto noPrice = NoPriceAt(plan, periodsPerYear, yieldPercent)) return *std::move(noPrice);
-  const long double ratePerPeriod = yieldPercent / 100 / static_cast<long double>(periodsPerYear);
-  const long double scale = bond.Terms.ParValue / 100;
-  const long double dirty = DirtyPer100(plan, ratePerPeriod) * scale;
+  return YieldPricer(bond, plan, yieldPercent).Price(plan);
+}
+
+// In the logarithm of 1 + r, so that a rate near 0 loses nothing. A plan of one payment is priced at
+// simple interest and shares nothing.
+YieldPricer::YieldPricer(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent)
+    : bond_(bond),
+      yieldPercent_(yieldPercent),
+      ratePerPeriod_(yieldPercent / 100 / static_cast<long double>(PeriodsPerYear(bond.Terms))),
+      firstTime_(plan.FirstTime) {
+  if (plan.Payments == 1) return;
+  logGrowth_ = std::log1p(ratePerPeriod_);
+  perPeriod_ = std::exp(-logGrowth_);
+  perPeriodLess1_ = std::expm1(-logGrowth_);
+  first_ = std::exp(-firstTime_ * logGrowth_);
+}
+
+// The dirty price per 100 of par: every payment discounted for its time in periods, the coupons
+// between the first and the last as a geometric sum. With one payment left the spreadsheet's
+// simple interest applies. The whole periods' factor (1 + r)^-n by squaring, which a bond's calls
+// price with too; 1 less it, where that is within a thousandth of 0 (and squaring's few ulps would
+// count), in the logarithm.
+long double YieldPricer::DirtyPer100(const PaymentPlan& plan) const {
+  if (plan.Payments == 1) return (plan.Redemption + plan.FirstCoupon) / (1 + plan.FirstTime * ratePerPeriod_);
+  const int periods = plan.Payments - 2;
+  const long double between = static_cast<long double>(periods);
+  const long double whole = IntegralPower(perPeriod_, periods);
+  const long double wholeLess1 =
+      std::fabs(between * logGrowth_) < 1e-3L ? std::expm1(-between * logGrowth_) : whole - 1;
+  const long double annuity =
+      logGrowth_ == 0 || periods == 0 ? between : perPeriod_ * wholeLess1 / perPeriodLess1_;
+  const long double gap = plan.LastGap == 1 ? perPeriod_ : std::exp(-plan.LastGap * logGrowth_);
+  const long double last = (plan.LastCoupon + plan.Redemption) * whole * gap;
+  const long double first = plan.FirstTime == firstTime_ ? first_ : std::exp(-plan.FirstTime * logGrowth_);
+  return first * (plan.FirstCoupon + plan.Coupon * annuity + last);
+}
+
+Result<BondResults> YieldPricer::Price(const PaymentPlan& plan) const {
+  if (auto noPrice = NoPriceAt(plan, PeriodsPerYear(bond_.Terms), yieldPercent_)) return *std::move(noPrice);
+  const long double scale = bond_.Terms.ParValue / 100;
+  const long double dirty = DirtyPer100(plan) * scale;
   const long double accrued = plan.Accrued * scale;
   return BondResults{.CleanPrice = dirty - accrued, .AccruedInterest = accrued, .DirtyPrice = dirty};
 }

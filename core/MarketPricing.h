@@ -15,6 +15,27 @@ namespace parvion {
 Result<BondResults> MarketPrice(const MarketBond& bond, long double yieldPercent);
 Result<BondResults> MarketPrice(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent);
 
+// A bond's payments priced at one yield, and the plans cut from them at its calls (which keep the
+// first payment's time, or are one payment) with the discount factors they share.
+class YieldPricer {
+ public:
+  YieldPricer(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent);
+  // The prices of the plan given or of one cut from it, as MarketPrice gives them.
+  Result<BondResults> Price(const PaymentPlan& plan) const;
+
+ private:
+  long double DirtyPer100(const PaymentPlan& plan) const;
+
+  const MarketBond& bond_;
+  long double yieldPercent_;
+  long double ratePerPeriod_;
+  long double firstTime_;
+  long double logGrowth_ = 0;       // ln(1 + r)
+  long double perPeriod_ = 1;       // 1 / (1 + r)
+  long double perPeriodLess1_ = 0;  // 1 / (1 + r) - 1
+  long double first_ = 1;           // the first payment's discount factor
+};
+
 // The largest distance, in percentage points, between the yield returned and the yield at which
 // the bond has the price asked for.
 constexpr long double YieldTolerance = 1e-10L;

@@ -8,7 +8,10 @@
 namespace parvion {
 
 // Durations and convexity at a yield in percent per year, compounded f times a year, over every
-// payment left. Refuses what PlanPayments refuses and a yield at or below -100 × f.
+// payment left: the modified duration and the convexity are the dirty price's first and second
+// derivatives by the yield, over the price, so with one payment left, priced at simple interest,
+// they are that price's (where the spreadsheet's MDURATION divides by 1 + y / f all the same).
+// Refuses what PlanPayments refuses and a yield at which the price has no discount factor.
 Result<RiskFigures> MarketRiskAt(const MarketBond& bond, long double yieldPercent);
 Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent);
 

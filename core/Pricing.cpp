@@ -8,28 +8,15 @@
 #include "DateText.h"
 #include "MarketPricing.h"
 #include "MarketRisk.h"
+#include "MoneyMarket.h"
 #include "NumberText.h"
 #include "RateSolver.h"
 #include "Valuation.h"
+#include "YieldToWorst.h"
 
 namespace parvion {
 
 namespace {
-
-PriceKind KindOf(QuoteKind quote) {
-  return quote == QuoteKind::CleanPrice ? PriceKind::Clean : PriceKind::Dirty;
-}
-
-// The prices beside a price given: the accrued interest at the valuation date does not depend on
-// the rate.
-BondResults AroundThePrice(const Quote& given, long double accrued) {
-  return given.Kind == QuoteKind::CleanPrice ? BondResults{.CleanPrice = given.Value,
-                                                           .AccruedInterest = accrued,
-                                                           .DirtyPrice = given.Value + accrued}
-                                             : BondResults{.CleanPrice = given.Value - accrued,
-                                                           .AccruedInterest = accrued,
-                                                           .DirtyPrice = given.Value};
-}
 
 Refusal OddPeriodRefused(Input input, const char* named, double date) {
   return Refusal{input, named + FormatFullDate(date) +
@@ -44,6 +31,11 @@ std::optional<Refusal> MarketOnly(const PricingRequest& request) {
   if (bond.FirstCoupon)
     return OddPeriodRefused(Input::FirstCoupon, "the first coupon date ", *bond.FirstCoupon);
   if (bond.LastCoupon) return OddPeriodRefused(Input::LastCoupon, "the last coupon date ", *bond.LastCoupon);
+  if (!bond.Calls.empty()) {
+    return Refusal{Input::Calls,
+                   "a call repays the bond early between its coupon dates too, which only the "
+                   "market's method prices"};
+  }
   if (bond.Redemption != 100) {
     return Refusal{Input::Redemption, "a redemption of " + FormatDisplay(bond.Redemption) +
                                           " is not par: the estimate repays 100, only the market's method "
@@ -64,7 +56,8 @@ Result<Pricing> PriceByEstimate(const PricingRequest& request) {
   if (request.Given.Kind == QuoteKind::MarketRate)
     return Pricing{.Prices = Value(inputs), .MarketRate = inputs.MarketRate};
   Pricing pricing;
-  const Result<long double> solved = SolveMarketRate(inputs, KindOf(request.Given.Kind), request.Given.Value);
+  const Result<long double> solved =
+      SolveMarketRate(inputs, PriceKindOf(request.Given.Kind), request.Given.Value);
   if (!solved.Value) return solved.Refused;
   inputs.MarketRate = pricing.MarketRate = *solved.Value;
   pricing.Prices = AroundThePrice(request.Given, Value(inputs).AccruedInterest);
@@ -80,19 +73,31 @@ std::optional<Refusal> DroppedCoupon(const BondTerms& bond) {
 
 Result<Pricing> PriceByMarket(const PricingRequest& request) {
   if (auto dropped = DroppedCoupon(request.Bond)) return *std::move(dropped);
-  const MarketBond bond{
-      .Terms = request.Bond, .Basis = request.Choice.Basis, .ValuationDate = request.ValuationDate};
+  // The calls are priced apart from the payments to maturity, and stay in the request.
+  const BondTerms& terms = request.Bond;
+  const MarketBond bond{.Terms = {.ParValue = terms.ParValue,
+                                  .CouponRate = terms.CouponRate,
+                                  .Frequency = terms.Frequency,
+                                  .MaturityDate = terms.MaturityDate,
+                                  .Redemption = terms.Redemption,
+                                  .IssueDate = terms.IssueDate,
+                                  .FirstCoupon = terms.FirstCoupon,
+                                  .LastCoupon = terms.LastCoupon},
+                        .Basis = request.Choice.Basis,
+                        .ValuationDate = request.ValuationDate};
   const Result<PaymentPlan> planned = PlanPayments(bond);
   if (!planned.Value) return planned.Refused;
   const PaymentPlan& plan = *planned.Value;
   Pricing pricing;
+  std::optional<YieldPricer> atTheRate;
   if (request.Given.Kind == QuoteKind::MarketRate) {
-    Result<BondResults> priced = MarketPrice(bond, plan, request.Given.Value);
+    Result<BondResults> priced = atTheRate.emplace(bond, plan, request.Given.Value).Price(plan);
     if (!priced.Value) return std::move(priced.Refused);
     pricing.Prices = *priced.Value;
     pricing.MarketRate = request.Given.Value;
   } else {
-    Result<long double> solved = MarketYield(bond, plan, KindOf(request.Given.Kind), request.Given.Value);
+    Result<long double> solved =
+        MarketYield(bond, plan, PriceKindOf(request.Given.Kind), request.Given.Value);
     if (!solved.Value) return std::move(solved.Refused);
     pricing.MarketRate = *solved.Value;
     pricing.Prices = AroundThePrice(request.Given, plan.Accrued * bond.Terms.ParValue / 100);
@@ -104,7 +109,74 @@ Result<Pricing> PriceByMarket(const PricingRequest& request) {
   }
   if (request.Wanted.CashFlows) pricing.CashFlows = DatedCashFlows(bond, plan, pricing.MarketRate);
   if (request.Wanted.CouponDates) pricing.Coupons = plan.Period;
+  if (request.Wanted.ToWorst || !terms.Calls.empty()) {
+    Result<ToWorst> worst =
+        PriceToWorst(bond, terms.Calls, plan, request.Given, pricing, atTheRate ? &*atTheRate : nullptr);
+    if (!worst.Value) return std::move(worst.Refused);
+    pricing.Calls = std::move(worst.Value->Calls);
+    pricing.Worst = worst.Value->Worst;
+  }
   return pricing;
+}
+
+// Whether a security of the kind takes the input.
+bool Takes(Security kind, Input input) {
+  switch (kind) {
+    case Security::Bond:
+      return true;
+    case Security::Discount:
+      return input == Input::Par || input == Input::Maturity || input == Input::Quote ||
+             input == Input::ValuationDate || input == Input::Basis || input == Input::Redemption ||
+             input == Input::Security;
+    case Security::AtMaturity:
+      return input == Input::Par || input == Input::Coupon || input == Input::Maturity ||
+             input == Input::Quote || input == Input::ValuationDate || input == Input::Basis ||
+             input == Input::Issue || input == Input::Security;
+  }
+  return false;
+}
+
+// An input in a sentence, for those some kind of security has no place for.
+std::string_view Named(Input input) {
+  switch (input) {
+    case Input::Coupon:
+      return "coupon";
+    case Input::Frequency:
+      return "coupon frequency";
+    case Input::Method:
+      return "pricing method";
+    case Input::Issue:
+      return "issue date";
+    case Input::FirstCoupon:
+      return "first coupon date";
+    case Input::LastCoupon:
+      return "last coupon date";
+    case Input::Redemption:
+      return "redemption other than par";
+    case Input::Calls:
+      return "calls";
+    default:
+      return "such input";
+  }
+}
+
+// The terms of a request that belong to another kind of security than its own.
+std::optional<Refusal> ForeignTerms(const PricingRequest& request) {
+  const BondTerms& terms = request.Bond;
+  if (terms.Kind == Security::Bond) return ForeignQuote(terms.Kind, request.Given.Kind);
+  const std::pair<Input, bool> given[] = {{Input::Coupon, terms.CouponRate != 0},
+                                          {Input::Frequency, terms.Frequency != 0},
+                                          {Input::Issue, terms.IssueDate.has_value()},
+                                          {Input::FirstCoupon, terms.FirstCoupon.has_value()},
+                                          {Input::LastCoupon, terms.LastCoupon.has_value()},
+                                          {Input::Redemption, terms.Redemption != 100},
+                                          {Input::Calls, !terms.Calls.empty()}};
+  for (const auto& [input, present] : given) {
+    if (!present) continue;
+    if (auto foreign = ForeignInput(terms.Kind, input)) return foreign;
+  }
+  if (auto foreign = ForeignQuote(terms.Kind, request.Given.Kind)) return foreign;
+  return ForeignFigures(terms.Kind, request.Wanted);
 }
 
 }  // namespace
@@ -114,10 +186,58 @@ std::optional<Refusal> EstimateRefuses(const WantedFigures& wanted) {
   if (wanted.CashFlows)
     return Refusal{Input::Method, "the estimate knows no coupon dates, so it gives no cash flows"};
   if (wanted.CouponDates) return Refusal{Input::Method, "the estimate knows no coupon dates"};
+  if (wanted.ToWorst)
+    return Refusal{Input::Method, "the estimate knows no coupon dates, so it prices no calls"};
   return std::nullopt;
 }
 
+std::optional<Refusal> ForeignInput(Security kind, Input input) {
+  if (Takes(kind, input)) return std::nullopt;
+  std::string owners;
+  int count = 0;
+  for (const SecurityRow& row : Securities) {
+    if (row.Kind == kind || !Takes(row.Kind, input)) continue;
+    owners += (count++ == 0 ? "" : " and ") + std::string(row.Described);
+  }
+  return Refusal{input, std::string(RowOf(kind).Described) + " has no " + std::string(Named(input)) +
+                            ", which " + owners + (count == 1 ? " has" : " have")};
+}
+
+std::optional<Refusal> ForeignQuote(Security kind, QuoteKind quote) {
+  const std::string described(RowOf(kind).Described);
+  if (kind == Security::Discount && quote == QuoteKind::MarketRate) {
+    return Refusal{Input::Quote,
+                   "discount paper is priced from its discount rate or its clean price, not a "
+                   "market rate"};
+  }
+  if (kind == Security::Discount && quote == QuoteKind::DirtyPrice)
+    return Refusal{Input::Quote, "discount paper accrues no interest: give its clean price"};
+  if (kind != Security::Discount && quote == QuoteKind::DiscountRate) {
+    return Refusal{
+        Input::Quote,
+        described + " is priced from a market rate or a price; a discount rate prices discount paper"};
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> ForeignFigures(Security kind, const WantedFigures& wanted) {
+  if (kind == Security::Bond || !(wanted.Risk || wanted.CashFlows || wanted.CouponDates || wanted.ToWorst))
+    return std::nullopt;
+  return Refusal{Input::Security, std::string(RowOf(kind).Described) +
+                                      " has no coupon periods, so no duration, convexity, coupon dates, cash "
+                                      "flows or calls: they are a bond's"};
+}
+
 Result<Pricing> PriceBond(const PricingRequest& request) {
+  if (auto foreign = ForeignTerms(request)) return *std::move(foreign);
+  switch (request.Bond.Kind) {
+    case Security::Discount:
+      return PriceDiscountPaper(request);
+    case Security::AtMaturity:
+      return PriceAtMaturity(request);
+    case Security::Bond:
+      break;
+  }
   return request.Choice.Method == PricingMethod::Market ? PriceByMarket(request) : PriceByEstimate(request);
 }
 

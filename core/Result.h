@@ -9,7 +9,7 @@
 namespace parvion {
 
 // What a bond's pricing is given, by what a refusal can name: the terms, the quote, the valuation
-// date, the method and its basis.
+// date, the method and its basis, the kind of security and the calls.
 enum class Input {
   Par,
   Coupon,
@@ -22,9 +22,11 @@ enum class Input {
   Issue,
   FirstCoupon,
   LastCoupon,
-  Redemption  // the last: InputCount counts to it
+  Redemption,
+  Security,
+  Calls  // the last: InputCount counts to it
 };
-inline constexpr std::size_t InputCount = static_cast<std::size_t>(Input::Redemption) + 1;
+inline constexpr std::size_t InputCount = static_cast<std::size_t>(Input::Calls) + 1;
 constexpr std::size_t IndexOf(Input input) { return static_cast<std::size_t>(input); }
 
 // Why there is no result: the input at fault, and the reason in words that name its value, worded

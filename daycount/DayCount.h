@@ -81,6 +81,52 @@ inline long double PeriodDays(const std::chrono::year_month_day& start,
   return 360 / perYear;
 }
 
+// Actual/actual years from one date to a later one, as the spreadsheet's YEARFRAC counts them:
+// within a year of each other, the days over 366 where both lie in one leap year or a 29 February
+// falls between them, else over 365; farther apart, over the average length of the calendar years
+// they touch.
+inline long double ActualYears(const std::chrono::year_month_day& from,
+                               const std::chrono::year_month_day& to) {
+  using std::chrono::February;
+  using std::chrono::year;
+  const long double days = CalendarDays(from, to);
+  const int first = Year(from);
+  const int last = Year(to);
+  const bool withinAYear =
+      first == last ||
+      (last == first + 1 && (Month(from) > Month(to) || (Month(from) == Month(to) && Day(from) >= Day(to))));
+  if (withinAYear) {
+    const auto leapDayBetween = [&](int y) {
+      const std::chrono::year_month_day leapDay{year{y}, February, std::chrono::day{29}};
+      return year{y}.is_leap() && std::chrono::sys_days{from} <= std::chrono::sys_days{leapDay} &&
+             std::chrono::sys_days{leapDay} <= std::chrono::sys_days{to};
+    };
+    const bool leap =
+        (first == last && year{first}.is_leap()) || leapDayBetween(first) || leapDayBetween(last);
+    return days / (leap ? 366 : 365);
+  }
+  const long double yearsDays = CalendarDays(year{first} / 1 / 1, year{last + 1} / 1 / 1);
+  return days / (yearsDays / static_cast<long double>(last - first + 1));
+}
+
+// The years from one date to a later one in the basis, as the spreadsheet's YEARFRAC and the
+// money-market functions count them: 30/360 days over 360, actual days over 360 or 365, and
+// actual/actual by ActualYears.
+inline long double YearFraction(const std::chrono::year_month_day& from,
+                                const std::chrono::year_month_day& to, DayBasis basis) {
+  switch (basis) {
+    case DayBasis::UsThirty360:
+    case DayBasis::EuropeanThirty360:
+    case DayBasis::Actual360:
+      return DaysBetween(from, to, basis) / 360;
+    case DayBasis::Actual365:
+      return CalendarDays(from, to) / 365;
+    case DayBasis::ActualActual:
+      break;
+  }
+  return ActualYears(from, to);
+}
+
 // The coupon period a valuation date falls in, counted in a basis.
 struct CouponPeriodDays {
   long double A;    // days from the previous coupon date to the valuation date

@@ -48,7 +48,17 @@ class RequestSource {
     request.Choice = {Byte() % 2 == 0 ? PricingMethod::Estimate : PricingMethod::Market,
                       DayBases[Byte() % DayBasisCount].Basis};
     const std::uint8_t wanted = Byte();
-    request.Wanted = {(wanted & 1) != 0, (wanted & 2) != 0};
+    request.Wanted = {.Risk = (wanted & 1) != 0,
+                      .CashFlows = (wanted & 2) != 0,
+                      .CouponDates = (wanted & 4) != 0,
+                      .ToWorst = (wanted & 8) != 0};
+    // The kind of security, a discount rate for a market rate, and calls.
+    const std::uint8_t kind = Byte();
+    bond.Kind = Securities[kind % std::size(Securities)].Kind;
+    if ((kind & 4) != 0 && request.Given.Kind == QuoteKind::MarketRate)
+      request.Given.Kind = QuoteKind::DiscountRate;
+    for (int calls = Byte() % 4; calls > 0; --calls)
+      bond.Calls.push_back(Call{request.ValuationDate + Days(), Number(100)});
     return request;
   }
 
@@ -60,9 +70,10 @@ class RequestSource {
 
 }  // namespace
 
-// Any terms, quote and method: a result or a refusal that says why, and the cash flows of a result
-// in date order after the valuation date, the last at maturity, their present values adding up to
-// the dirty price.
+// Any terms, quote, kind of security, calls and method: a result or a refusal that says why; the
+// coupon period around the valuation date, each call in date order and none below the worst; and
+// the cash flows of a result in date order after the valuation date, the last at maturity, their
+// present values adding up to the dirty price.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RequestSource source(data, size);
   const PricingRequest request = source.Request();
@@ -73,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Pricing& pricing = *priced.Value;
   FUZZ_CHECK(pricing.Risk.has_value() == request.Wanted.Risk);
+  FUZZ_CHECK(pricing.Discount.has_value() == (request.Bond.Kind == Security::Discount));
+  if (request.Wanted.CouponDates) {
+    FUZZ_CHECK(pricing.Coupons && pricing.Coupons->PreviousCoupon <= request.ValuationDate &&
+               pricing.Coupons->NextCoupon > request.ValuationDate);
+  }
+  // Each call priced in date order, none below the worst.
+  FUZZ_CHECK(pricing.Calls.size() == request.Bond.Calls.size());
+  FUZZ_CHECK(pricing.Worst.has_value() == (request.Wanted.ToWorst || !request.Bond.Calls.empty()));
+  for (std::size_t i = 0; i < pricing.Calls.size(); ++i) {
+    FUZZ_CHECK(i == 0 || pricing.Calls[i - 1].Redeemed.Date <= pricing.Calls[i].Redeemed.Date);
+    FUZZ_CHECK(!(pricing.Calls[i].Figure < pricing.Worst->Figure));
+  }
   if (!request.Wanted.CashFlows) return 0;
   double after = request.ValuationDate;
   long double sum = 0;

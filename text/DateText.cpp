@@ -167,12 +167,25 @@ std::string FormatFullDate(double serial) {
   return MonthAndDay(date) + std::string(year.size() < 4 ? 4 - year.size() : 0, '0') + year;
 }
 
-std::string FormatIsoDate(double serial) {
+// Digit by digit: a file of a million rows writes a date in each.
+void AppendIsoDate(std::string& out, double serial) {
   const year_month_day date = DateOf(serial);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
+  const int year = static_cast<int>(date.year());
+  if (year < 0 || year > 9999) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d-%02u-%02u", year, static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()));
+    out += text;
+    return;
+  }
+  char text[] = "0000-00-00";
+  const auto put = [&text](std::size_t end, unsigned value) {
+    for (std::size_t at = end; value != 0; value /= 10) text[--at] = static_cast<char>('0' + value % 10);
+  };
+  put(4, static_cast<unsigned>(year));
+  put(7, static_cast<unsigned>(date.month()));
+  put(10, static_cast<unsigned>(date.day()));
+  out.append(text, sizeof text - 1);
 }
 
 }  // namespace parvion

@@ -60,8 +60,8 @@ std::string FormatDate(double serial);
 // m/d/yyyy: with the year in full (four digits at least), the text reads back as the same date in
 // any year.
 std::string FormatFullDate(double serial);
-// yyyy-mm-dd, as a file or a script reads dates best.
-std::string FormatIsoDate(double serial);
+// Appends yyyy-mm-dd, as a file or a script reads dates best.
+void AppendIsoDate(std::string& out, double serial);
 
 class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -594,6 +594,60 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 1: Duration: appears twice\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A security column mixes bonds, discount paper (from its discount column) and interest at maturity
+// in one file, with the figures of each; --security names the kind of rows that name none; a calls
+// column adds the worst of maturity and the calls. The figures are those the command pins.
+INSTANTIATE_TEST_SUITE_P(
+    Securities, CsvTest,
+    testing::Values(
+        CsvCase{
+            "kinds_of_security_in_one_file",
+            {"--method", "market"},
+            "id,security,par,coupon,frequency,maturity,issue,market,discount,basis\n"
+            "B,,1000,5.25,2,8/1/30,,4.68,,\nT,Discount,1000,,,6/1/25,,,4,2\n"
+            "N,at-maturity,1000,5,,7/1/25,7/1/24,4.5,,2\nX,discount,1000,5,,6/1/25,,,4,2\n"
+            "Y,bill,1000,,,6/1/25,,,4,2\nZ,discount,1000,,,6/1/25,,4,,2\n",
+            1,
+            "id,security,par,coupon,frequency,maturity,issue,market,discount,basis,clean,accrued,dirty,yield,"
+            "equivalent,error\n"
+            "B,,1000,5.25,2,8/1/30,,4.68,,,1027.69,21.83,1049.51,,,\n"
+            "T,Discount,1000,,,6/1/25,,,4,2,983.22,0.00,983.22,4.068256,4.124760,\n"
+            "N,at-maturity,1000,5,,7/1/25,7/1/24,4.5,,2,1001.89,25.56,1027.45,,,\n"
+            "X,discount,1000,5,,6/1/25,,,4,2,,,,,,\"coupon: discount paper has no coupon, which a bond and "
+            "interest paid at maturity have\"\n"
+            "Y,bill,1000,,,6/1/25,,,4,2,,,,,,\"security: 'bill' is not a security: bond, discount or "
+            "at-maturity\"\n"
+            "Z,discount,1000,,,6/1/25,,4,,2,,,,,,discount: no value given\n",
+            "line 5 (id X): coupon: discount paper has no coupon, which a bond and interest paid at maturity "
+            "have\nline 6 (id Y): security: 'bill' is not a security: bond, discount or at-maturity\n"
+            "line 7 (id Z): discount: no value given\n"},
+        CsvCase{"discount_paper_from_its_price",
+                {"--security", "discount", "--basis", "2"},
+                "par,maturity,clean\n1000,6/1/25,983\n1000,6/1/26,950\n",
+                0,
+                "par,maturity,clean,discount,yield,equivalent,error\n1000,6/1/"
+                "25,983,4.052980,4.123072,4.180337,\n"
+                "1000,6/1/26,950,3.488372,3.671971,,\n",
+                ""},
+        CsvCase{"discount_paper_without_its_rate",
+                {"--security", "discount"},
+                "par,maturity,market\n1000,6/1/25,4\n",
+                3,
+                "",
+                "line 1: discount: the header has no discount or clean column\n"},
+        CsvCase{
+            "calls_and_the_worst",
+            {"--method", "market"},
+            "id,par,coupon,frequency,maturity,clean,calls\nA,1000,5.25,2,8/1/30,1040,8/1/27@102;8/1/28@101\n"
+            "B,1000,5.25,2,8/1/30,1040,\nC,1000,5.25,2,8/1/30,1040,8/1/27\n",
+            1,
+            "id,par,coupon,frequency,maturity,clean,calls,market,worst,worst_date,error\n"
+            "A,1000,5.25,2,8/1/30,1040,8/1/27@102;8/1/28@101,4.432697,4.293878,2028-08-01,\n"
+            "B,1000,5.25,2,8/1/30,1040,,4.432697,4.432697,2030-08-01,\n"
+            "C,1000,5.25,2,8/1/30,1040,8/1/27,,,,calls: '8/1/27' is not DATE@PRICE\n",
+            "line 4 (id C): calls: '8/1/27' is not DATE@PRICE\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // --columns names the columns of input without a header row, --no-header leaves the header
 // out: any chunk of a file is then priced alone.
 INSTANTIATE_TEST_SUITE_P(

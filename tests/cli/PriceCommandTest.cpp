@@ -175,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "--maturity is missing"},
         Invocation{"missing_rate_or_price", Bond({}), 2, "",
-                   "one of --market, --clean and --dirty is needed"},
+                   "one of --market, --clean, --dirty and --discount is needed"},
         Invocation{"market_and_clean", Bond({"--market", "4", "--clean", "1000"}), 2, "",
-                   "give only one of --market, --clean and --dirty"},
+                   "give only one of --market, --clean, --dirty and --discount"},
         Invocation{"bond_and_csv", Bond({"--market", "4", "--csv", "-"}), 2, "",
                    "--par cannot be given with --csv: the file holds the bonds"},
         Invocation{"option_twice", Bond({"--market", "4", "--market", "5"}), 2, "",
@@ -191,6 +191,133 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "give a bond (--par, --coupon, --frequency, --maturity and one of --market, --clean, --dirty) "
             "or --csv FILE"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Discount paper, interest paid at maturity and a bond's calls, as of 1 January 2025. The prices and
+// rates are the formulas' (docs/parvion-price.1), which the tests of the core hold to QuantLib and a
+// spreadsheet engine's functions.
+const std::vector<std::string> Bill{"--security", "discount", "--par",   "1000",
+                                    "--maturity", "6/1/25",   "--basis", "2"};
+const std::vector<std::string> Note{"--security", "at-maturity", "--par",      "1000",   "--coupon", "5",
+                                    "--issue",    "7/1/24",      "--maturity", "7/1/25", "--basis",  "2"};
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Securities, PriceCommandTest,
+    testing::Values(
+        Invocation{"bill_from_its_discount", With(Bill, {"--discount", "4"}), 0,
+                   "clean 983.22\nyield 4.068256\nequivalent 4.124760\n", ""},
+        Invocation{"bill_from_its_price", With(Bill, {"--clean", "983"}), 0,
+                   "discount 4.052980\nyield 4.123072\nequivalent 4.180337\n", ""},
+        // Over a year to maturity there is no bond-equivalent yield.
+        Invocation{"paper_over_a_year",
+                   {"--security", "discount", "--par", "1000", "--maturity", "6/1/26", "--clean", "950"},
+                   0,
+                   "discount 3.536822\nyield 3.722970\n",
+                   ""},
+        Invocation{"interest_at_maturity_from_a_rate", With(Note, {"--market", "4.5"}), 0,
+                   "clean 1001.89\naccrued 25.56\ndirty 1027.45\n", ""},
+        Invocation{"interest_at_maturity_from_a_price", With(Note, {"--dirty", "1020"}), 0,
+                   "market 5.985267\n", ""},
+        Invocation{
+            "calls_from_a_rate",
+            Bond({"--method", "market", "--call", "8/1/27@102", "--call", "8/1/28@101", "--market", "4.68"}),
+            0,
+            "clean 1027.69\naccrued 21.83\ndirty 1049.51\ncall 2027-08-01 102.00 1031.43\n"
+            "call 2028-08-01 101.00 1027.04\nworst 1027.04 2028-08-01\n",
+            ""},
+        Invocation{"calls_from_a_price_in_any_order",
+                   Bond({"--method", "market", "--call", "8/1/28@101;8/1/27@102", "--clean", "1040"}), 0,
+                   "market 4.432697\ncall 2027-08-01 102.00 4.335229\ncall 2028-08-01 101.00 4.293878\n"
+                   "worst 4.293878 2028-08-01\n",
+                   ""},
+        Invocation{"maturity_the_worst",
+                   Bond({"--method", "market", "--call", "8/1/27@102", "--clean", "1027.69"}), 0,
+                   "market 4.679905\ncall 2027-08-01 102.00 4.831428\nworst 4.679905 2030-08-01\n", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// What belongs to another kind of security, or does not describe one, is named with its option.
+INSTANTIATE_TEST_SUITE_P(
+    SecurityErrors, PriceCommandTest,
+    testing::Values(
+        Invocation{"security_twice", With(Bill, {"--security", "bill", "--discount", "4"}), 2, "",
+                   "--security is given more than once"},
+        Invocation{"security_no_kind",
+                   {"--security", "bill", "--par", "1", "--maturity", "6/1/25", "--discount", "4"},
+                   2,
+                   "",
+                   "--security: 'bill' is not a security: bond, discount or at-maturity"},
+        Invocation{"coupon_of_discount_paper", With(Bill, {"--coupon", "5", "--discount", "4"}), 2, "",
+                   "--coupon: discount paper has no coupon, which a bond and interest paid at maturity have"},
+        Invocation{
+            "issue_of_discount_paper", With(Bill, {"--issue", "1/1/24", "--discount", "4"}), 2, "",
+            "--issue: discount paper has no issue date, which a bond and interest paid at maturity have"},
+        Invocation{"frequency_of_interest_at_maturity", With(Note, {"--frequency", "2", "--market", "4"}), 2,
+                   "", "--frequency: interest paid at maturity has no coupon frequency, which a bond has"},
+        Invocation{
+            "redemption_of_interest_at_maturity", With(Note, {"--redemption", "101", "--market", "4"}), 2, "",
+            "--redemption: interest paid at maturity has no redemption other than par, which a bond and "
+            "discount paper have"},
+        Invocation{"calls_of_discount_paper", With(Bill, {"--call", "3/1/25@100", "--discount", "4"}), 2, "",
+                   "--call: discount paper has no calls, which a bond has"},
+        Invocation{"method_of_discount_paper", With(Bill, {"--method", "market", "--discount", "4"}), 2, "",
+                   "--method: discount paper has no pricing method, which a bond has"},
+        Invocation{
+            "risk_of_discount_paper", With(Bill, {"--risk", "--discount", "4"}), 2, "",
+            "--risk: discount paper has no coupon periods, so no duration, convexity, coupon dates, cash "
+            "flows or calls: they are a bond's"},
+        Invocation{"market_rate_of_discount_paper", With(Bill, {"--market", "4"}), 2, "",
+                   "--market: discount paper is priced from its discount rate or its clean price, not a "
+                   "market rate"},
+        Invocation{
+            "discount_of_a_bond", Bond({"--discount", "4"}), 2, "",
+            "--discount: a bond is priced from a market rate or a price; a discount rate prices discount "
+            "paper"},
+        Invocation{"discount_without_a_price", With(Bill, {"--discount", "300"}), 2, "",
+                   "--discount: a discount of 300 gives no price above 0: it must be below 238.41059602649"},
+        Invocation{"discount_paper_at_no_price", With(Bill, {"--clean", "-5"}), 2, "",
+                   "--clean: a clean price of -5 gives no discount: the price must be above 0"},
+        Invocation{"interest_at_maturity_without_its_issue",
+                   {"--security", "at-maturity", "--par", "1", "--coupon", "5", "--maturity", "7/1/25",
+                    "--market", "4"},
+                   2,
+                   "",
+                   "--issue is missing"},
+        Invocation{"issued_after_the_valuation_date", With(Note, {"--market", "4", "--as-of", "6/1/24"}), 2,
+                   "", "--issue: the issue date 7/1/2024 is not before the valuation date 6/1/2024"},
+        Invocation{"call_not_date_at_price",
+                   Bond({"--method", "market", "--call", "8/1/27", "--market", "4"}), 2, "",
+                   "--call: '8/1/27' is not DATE@PRICE"},
+        Invocation{"call_not_a_date", Bond({"--method", "market", "--call", "13/1/27@101", "--market", "4"}),
+                   2, "", "--call: '13/1/27' is not a valid date"},
+        Invocation{
+            "call_after_maturity", Bond({"--method", "market", "--call", "8/1/31@101", "--market", "4"}), 2,
+            "",
+            "--call: the call date 8/1/2031 is not between the valuation date 1/1/2025 and the maturity "
+            "date 8/1/2030"},
+        Invocation{"call_price_0", Bond({"--method", "market", "--call", "8/1/27@0", "--market", "4"}), 2, "",
+                   "--call: a call price of 0 on 8/1/2027 repays nothing: it must be above 0"},
+        Invocation{"call_without_its_value",
+                   Bond({"--method", "market", "--call", "8/1/27@101", "--call", "--market", "4"}), 2, "",
+                   "--call needs a value"},
+        Invocation{
+            "calls_by_the_estimate", Bond({"--call", "8/1/27@101", "--market", "4"}), 2, "",
+            "--call: a call repays the bond early between its coupon dates too, which only the market's "
+            "method prices"},
+        Invocation{
+            "schedule_by_the_estimate", Bond({"--schedule", "--market", "4"}), 2, "",
+            "--schedule needs --method market: the estimate knows no coupon dates, so it gives no cash "
+            "flows"},
+        Invocation{"schedule_with_other_figures",
+                   Bond({"--method", "market", "--schedule", "--risk", "--market", "4"}), 2, "",
+                   "--schedule prints the payments alone: leave out --risk, --coupon-dates and --call"},
+        Invocation{"schedule_of_a_file",
+                   {"--csv", "-", "--schedule"},
+                   2,
+                   "",
+                   "--schedule is for one bond: it prints that bond's payments"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Each message in the program's own words, naming the option.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,6 +187,120 @@ TEST_F(ProgramTest, GivesThePublishedCouponExample) {
   EXPECT_EQ(run.out,
             "clean 99.22\naccrued 1.57\ndirty 100.79\nprevious_coupon 2010-11-15\nnext_coupon 2011-05-15\n"
             "coupons_left 2\ndays_accrued 71\ndays_in_period 181\ndays_to_next 110\n");
+}
+
+// The published examples of the spreadsheet's money-market, accrued-interest and bond functions,
+// through the program: each row's line is the function's value as its documentation prints it (a
+// rate in percent), to the digits printed there. A call prices as PRICE, YIELD, ODDLPRICE and
+// ODDLYIELD price the bond repaid on the call date.
+TEST_F(ProgramTest, GivesThePublishedMoneyMarketAndCallExamples) {
+  const std::vector<std::string> bill{"--security", "discount", "--par", "100", "--basis", "2"};
+  const std::vector<std::string> note{"--security", "at-maturity", "--par", "100"};
+  const std::vector<std::string> market{"--method", "market", "--basis", "0", "--frequency", "2"};
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Row> rows{
+      {"PRICEDISC 99.79583333",
+       With(bill, {"--maturity", "3/1/2008", "--as-of", "2/16/2008", "--discount", "5.25", "--digits", "8"}),
+       "clean 99.79583333"},
+      {"DISC 0.052420213, basis 1",
+       {"--security", "discount", "--par", "100", "--basis", "1", "--maturity", "6/15/2018", "--as-of",
+        "1/25/2018", "--clean", "97.975", "--digits", "7"},
+       "discount 5.2420213"},
+      {"YIELDDISC 0.052823",
+       With(bill, {"--maturity", "3/1/2008", "--as-of", "2/16/2008", "--clean", "99.795", "--digits", "4"}),
+       "yield 5.2823"},
+      {"INTRATE 0.05768, for the par",
+       {"--security", "discount", "--par", "1014420", "--basis", "2", "--maturity", "5/15/2008", "--as-of",
+        "2/15/2008", "--clean", "1000000"},
+       "yield 5.768000"},
+      {"RECEIVED 1,014,584.654, for the par",
+       {"--security", "discount", "--par", "1014584.654", "--basis", "2", "--maturity", "5/15/2008",
+        "--as-of", "2/15/2008", "--discount", "5.75"},
+       "clean 1000000.00"},
+      {"TBILLPRICE 98.45", With(bill, {"--maturity", "6/1/2008", "--as-of", "3/31/2008", "--discount", "9"}),
+       "clean 98.45"},
+      {"TBILLYIELD 0.091417",
+       With(bill, {"--maturity", "6/1/2008", "--as-of", "3/31/2008", "--clean", "98.45", "--digits", "4"}),
+       "yield 9.1417"},
+      {"TBILLEQ 0.094151",
+       With(bill, {"--maturity", "6/1/2008", "--as-of", "3/31/2008", "--discount", "9.14", "--digits", "4"}),
+       "equivalent 9.4151"},
+      {"PRICEMAT 99.98449888",
+       With(note, {"--coupon", "6.1", "--issue", "11/11/2007", "--maturity", "4/13/2008", "--as-of",
+                   "2/15/2008", "--market", "6.1", "--basis", "0", "--digits", "8"}),
+       "clean 99.98449888"},
+      {"YIELDMAT 0.060954",
+       With(note, {"--coupon", "6.25", "--issue", "11/8/2007", "--maturity", "11/3/2008", "--as-of",
+                   "3/15/2008", "--clean", "100.0123", "--basis", "0", "--digits", "4"}),
+       "market 6.0954"},
+      {"ACCRINTM 20.54794521",
+       {"--security", "at-maturity", "--par", "1000", "--coupon", "10", "--issue", "4/1/2008", "--as-of",
+        "6/15/2008", "--maturity", "12/15/2008", "--market", "5", "--basis", "3", "--digits", "8"},
+       "accrued 20.54794521"},
+      {"ACCRINT 16.666666667",
+       With(market, {"--par", "1000", "--coupon", "10", "--maturity", "8/31/2013", "--issue", "3/1/2008",
+                     "--first-coupon", "8/31/2008", "--as-of", "5/1/2008", "--market", "5", "--digits", "9"}),
+       "accrued 16.666666667"},
+      {"ACCRINT 15.55555556, issued 3/5/2008",
+       With(market, {"--par", "1000", "--coupon", "10", "--maturity", "8/31/2013", "--issue", "3/5/2008",
+                     "--first-coupon", "8/31/2008", "--as-of", "5/1/2008", "--market", "5", "--digits", "8"}),
+       "accrued 15.55555556"},
+      {"PRICE 94.63436162 to a call on a coupon date",
+       With(market, {"--par", "100", "--coupon", "5.75", "--maturity", "11/15/2020", "--call",
+                     "11/15/2017@100", "--as-of", "2/15/2008", "--market", "6.5", "--digits", "8"}),
+       "call 2017-11-15 100.00000000 94.63436162"},
+      {"YIELD 0.065 to a call on a coupon date",
+       With(market, {"--par", "100", "--coupon", "5.75", "--maturity", "11/15/2020", "--call",
+                     "11/15/2016@100", "--as-of", "2/15/2008", "--clean", "95.04287", "--digits", "3"}),
+       "call 2016-11-15 100.000 6.500"},
+      {"ODDLPRICE 99.87828601 to a call in an odd last period",
+       With(market,
+            {"--par", "100", "--coupon", "3.75", "--maturity", "12/15/2008", "--last-coupon", "10/15/2007",
+             "--call", "6/15/2008@100", "--as-of", "2/7/2008", "--market", "4.05", "--digits", "8"}),
+       "call 2008-06-15 100.00000000 99.87828601"},
+      {"ODDLYIELD 0.045192 to a call between coupon dates",
+       With(market, {"--par", "100", "--coupon", "3.75", "--maturity", "12/24/2012", "--call",
+                     "6/15/2008@100", "--as-of", "4/20/2008", "--clean", "99.875", "--digits", "6"}),
+       "call 2008-06-15 100.000000 4.519224"},
+      // The bond of the issue that found a call date given as --maturity priced on invented coupon
+      // dates (4.687924): with --call, the bond's own, as --last-coupon 2027-08-01 prices it.
+      {"a call off the coupon dates keeps them",
+       {"--method", "market", "--par", "100", "--coupon", "6", "--frequency", "2", "--maturity", "2030-08-01",
+        "--call", "2027-10-15@101", "--as-of", "2026-12-19", "--clean", "102"},
+       "call 2027-10-15 101.00 4.702743"},
+  };
+  for (const Row& row : rows) {
+    const Outcome run = Run(row.args);
+    EXPECT_EQ(run.status, 0) << row.name << "\n" << run.err;
+    // The line that begins with the same word.
+    const std::string word = row.line.substr(0, row.line.find(' ') + 1);
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line) && line.rfind(word, 0) != 0) {
+    }
+    EXPECT_EQ(line, row.line) << row.name << ":\n" << run.out;
+  }
+}
+
+// The payments of the worked bond by the market's method, as CSV: their present values add up to its
+// dirty price, 1049.51.
+TEST_F(ProgramTest, WritesTheScheduleOfPayments) {
+  const Outcome run = Run(With(WorkedBond, {"--method", "market", "--market", "4.68", "--schedule"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n', run.out.find('\n') + 1) + 1),
+            "date,days,periods,amount,discount,present_value\n2025-02-01,31,0.168478,26.25,0.996111,26.15\n");
+  double sum = 0;
+  int payments = 0;
+  std::istringstream lines(run.out.substr(run.out.find('\n') + 1));
+  for (std::string line; std::getline(lines, line); ++payments)
+    sum += std::stod(line.substr(line.rfind(',') + 1));
+  EXPECT_EQ(payments, 12);
+  EXPECT_NEAR(sum, 1049.51, 0.006);
+  EXPECT_NE(run.out.find("\n2030-08-01,2038,11.168478,1026.25,"), std::string::npos) << run.out;
 }
 
 // The same examples as CSV rows, each bond's odd dates in its own columns, and a row whose

@@ -264,10 +264,13 @@ class QuantLibBond {
     figures.Accrued = BondFunctions::accruedAmount(bond_, settle_);
     figures.YieldFromClean = BondFunctions::yield(bond_, figures.Clean, dayCounter_, pricing, frequency_,
                                                   settle_, 1e-13, 100, 0.05);
+    // The modified duration and the convexity are those of the rate as the price is discounted at
+    // it: at simple interest with one coupon left.
     const QuantLib::InterestRate compounded(yield, dayCounter_, QuantLib::Compounded, frequency_);
+    const QuantLib::InterestRate discounted(yield, dayCounter_, pricing, frequency_);
     figures.Duration = BondFunctions::duration(bond_, compounded, QuantLib::Duration::Macaulay, settle_);
-    figures.Modified = BondFunctions::duration(bond_, compounded, QuantLib::Duration::Modified, settle_);
-    figures.Convexity = BondFunctions::convexity(bond_, compounded, settle_);
+    figures.Modified = BondFunctions::duration(bond_, discounted, QuantLib::Duration::Modified, settle_);
+    figures.Convexity = BondFunctions::convexity(bond_, discounted, settle_);
     return figures;
   }
 
@@ -482,9 +485,10 @@ PeerFigures PeerOddFigures(const OddGridBond& grid, bool onePaymentLeft) {
   figures.YieldFromClean =
       BondFunctions::yield(bond, figures.Clean, dayCounter, pricing, frequency, settle, 1e-13, 100, 0.05);
   const QuantLib::InterestRate compounded(yield, dayCounter, QuantLib::Compounded, frequency);
+  const QuantLib::InterestRate discounted(yield, dayCounter, pricing, frequency);
   figures.Duration = BondFunctions::duration(bond, compounded, QuantLib::Duration::Macaulay, settle);
-  figures.Modified = BondFunctions::duration(bond, compounded, QuantLib::Duration::Modified, settle);
-  figures.Convexity = BondFunctions::convexity(bond, compounded, settle);
+  figures.Modified = BondFunctions::duration(bond, discounted, QuantLib::Duration::Modified, settle);
+  figures.Convexity = BondFunctions::convexity(bond, discounted, settle);
   return figures;
 }
 
