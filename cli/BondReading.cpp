@@ -27,12 +27,12 @@ bool HasMantissaDigit(std::string_view text) {
 }
 
 Result<long double> ReadReal(Input input, std::string_view text) {
-  if (text.empty()) return Refusal{input, "no value given"};
+  if (text.empty()) return Refusal{input, "no value given", "no_value"};
   // Most fields of a file are plain decimals, which need none of the general reader's work.
   if (const std::optional<long double> plain = ReadPlainDecimal(text)) return *plain;
   const RealParse parsed = ParseReal(text);
   if (parsed.ErrorPos != 0 || !HasMantissaDigit(text))
-    return Refusal{input, Quoted(text) + " is not a number"};
+    return Refusal{input, Quoted(text) + " is not a number", "not_a_number"};
   return parsed.Value;
 }
 
@@ -41,14 +41,24 @@ Result<long double> ReadRealWithin(Input input, std::string_view text, long doub
   Result<long double> reading = ReadReal(input, text);
   if (reading.Value && !(*reading.Value >= lowest && *reading.Value <= highest)) {
     return Refusal{input,
-                   Quoted(text) + " is outside " + FormatDisplay(lowest) + " to " + FormatDisplay(highest)};
+                   Quoted(text) + " is outside " + FormatDisplay(lowest) + " to " + FormatDisplay(highest), "out_of_range"};
   }
   return reading;
 }
 
-Result<double> ReadDateOf(Input input, std::string_view text, int currentYear) {
-  if (const std::optional<double> date = ReadDate(text, currentYear)) return *date;
-  return Refusal{input, Quoted(text) + " is not a valid date"};
+// How a bond's dates read a two-digit or missing year: around its valuation date's year where that
+// is given, else around the clock's.
+struct YearRule {
+  std::optional<double> ValuationDate;
+  int CurrentYear;
+  std::optional<double> Read(std::string_view text) const {
+    return ValuationDate ? ReadDateAsOf(text, *ValuationDate) : ReadDate(text, CurrentYear);
+  }
+};
+
+Result<double> ReadDateOf(Input input, std::string_view text, const YearRule& years) {
+  if (const std::optional<double> date = years.Read(text)) return *date;
+  return Refusal{input, Quoted(text) + " is not a valid date", "not_a_date"};
 }
 
 // The method and basis a bond's texts name over the run's; only a bond reads a method.
@@ -67,10 +77,10 @@ std::optional<Refusal> ReadChoice(const BondTexts& texts, Security kind, Pricing
   return std::nullopt;
 }
 
-std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTerms& bond) {
+std::optional<Refusal> ReadTerms(const BondTexts& texts, const YearRule& years, BondTerms& bond) {
   const auto text = [&texts](Input input) { return texts[IndexOf(input)]; };
   Result<long double> par = ReadReal(Input::Par, text(Input::Par));
-  if (par.Value && *par.Value < 0) par = Refusal{Input::Par, Quoted(text(Input::Par)) + " is negative"};
+  if (par.Value && *par.Value < 0) par = Refusal{Input::Par, Quoted(text(Input::Par)) + " is negative", "negative"};
   if (!par.Value) return std::move(par.Refused);
   bond.ParValue = *par.Value;
 
@@ -83,23 +93,23 @@ std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTe
 
   if (bond.Kind == Security::Bond) {
     const std::string_view frequency = text(Input::Frequency);
-    if (frequency.empty()) return Refusal{Input::Frequency, "no value given"};
+    if (frequency.empty()) return Refusal{Input::Frequency, "no value given", "no_value"};
     const IntegerParse whole = ParseInteger(frequency);
-    if (whole.ErrorPos != 0) return Refusal{Input::Frequency, Quoted(frequency) + " is not a whole number"};
+    if (whole.ErrorPos != 0) return Refusal{Input::Frequency, Quoted(frequency) + " is not a whole number", "not_a_whole_number"};
     if (whole.Value < 0 || whole.Value > 12)
-      return Refusal{Input::Frequency, Quoted(frequency) + " is outside 0 to 12"};
+      return Refusal{Input::Frequency, Quoted(frequency) + " is outside 0 to 12", "out_of_range"};
     bond.Frequency = whole.Value;
   }
 
-  if (text(Input::Maturity).empty()) return Refusal{Input::Maturity, "no value given"};
-  Result<double> maturity = ReadDateOf(Input::Maturity, text(Input::Maturity), currentYear);
+  if (text(Input::Maturity).empty()) return Refusal{Input::Maturity, "no value given", "no_value"};
+  Result<double> maturity = ReadDateOf(Input::Maturity, text(Input::Maturity), years);
   if (!maturity.Value) return std::move(maturity.Refused);
   bond.MaturityDate = *maturity.Value;
   return std::nullopt;
 }
 
 // Calls as DATE@PRICE, separated by ';'.
-Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
+Result<std::vector<Call>> ReadCalls(std::string_view text, const YearRule& years) {
   std::vector<Call> calls;
   calls.reserve(text.size() / 8 + 1);  // no call is written in fewer than 8 characters: 1/1/30@1
   for (std::size_t at = 0; at <= text.size();) {
@@ -107,8 +117,8 @@ Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
     const std::string_view call = text.substr(at, end - at);
     const std::size_t mark = call.find('@');
     if (mark == std::string_view::npos || mark + 1 == call.size())
-      return Refusal{Input::Calls, Quoted(call) + " is not DATE@PRICE"};
-    Result<double> date = ReadDateOf(Input::Calls, call.substr(0, mark), currentYear);
+      return Refusal{Input::Calls, Quoted(call) + " is not DATE@PRICE", "not_date_at_price"};
+    Result<double> date = ReadDateOf(Input::Calls, call.substr(0, mark), years);
     if (!date.Value) return std::move(date.Refused);
     Result<long double> price = ReadReal(Input::Calls, call.substr(mark + 1));
     if (!price.Value) return std::move(price.Refused);
@@ -119,13 +129,13 @@ Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
 }
 
 // The odd-period dates and the redemption, each optional.
-std::optional<Refusal> ReadOddTerms(const BondTexts& texts, int currentYear, BondTerms& bond) {
+std::optional<Refusal> ReadOddTerms(const BondTexts& texts, const YearRule& years, BondTerms& bond) {
   for (const auto& [input, date] :
        {std::pair{Input::Issue, &bond.IssueDate}, std::pair{Input::FirstCoupon, &bond.FirstCoupon},
         std::pair{Input::LastCoupon, &bond.LastCoupon}}) {
     const std::string_view text = texts[IndexOf(input)];
     if (text.empty()) continue;
-    Result<double> read = ReadDateOf(input, text, currentYear);
+    Result<double> read = ReadDateOf(input, text, years);
     if (!read.Value) return std::move(read.Refused);
     *date = *read.Value;
   }
@@ -135,7 +145,7 @@ std::optional<Refusal> ReadOddTerms(const BondTexts& texts, int currentYear, Bon
     bond.Redemption = *redemption.Value;
   }
   if (const std::string_view text = texts[IndexOf(Input::Calls)]; !text.empty()) {
-    Result<std::vector<Call>> calls = ReadCalls(text, currentYear);
+    Result<std::vector<Call>> calls = ReadCalls(text, years);
     if (!calls.Value) return std::move(calls.Refused);
     bond.Calls = *std::move(calls.Value);
   }
@@ -167,7 +177,7 @@ std::optional<PricingMethod> ReadMethod(std::string_view text) {
 }
 
 Refusal UnknownMethod(std::string_view text) {
-  return Refusal{Input::Method, Quoted(text) + " is not a method: estimate or market"};
+  return Refusal{Input::Method, Quoted(text) + " is not a method: estimate or market", "not_a_method"};
 }
 
 std::optional<Security> ReadSecurity(std::string_view text) {
@@ -180,7 +190,7 @@ std::optional<Security> ReadSecurity(std::string_view text) {
 }
 
 Refusal UnknownSecurity(std::string_view text) {
-  return Refusal{Input::Security, Quoted(text) + " is not a security: bond, discount or at-maturity"};
+  return Refusal{Input::Security, Quoted(text) + " is not a security: bond, discount or at-maturity", "not_a_security"};
 }
 
 Result<Security> SecurityOf(const BondTexts& texts, const RunChoice& run) {
@@ -193,8 +203,8 @@ Result<Security> SecurityOf(const BondTexts& texts, const RunChoice& run) {
 Refusal UnknownBasis(std::string_view text) {
   const IntegerParse whole = ParseInteger(text);
   if (text.empty() || whole.ErrorPos != 0)
-    return Refusal{Input::Basis, Quoted(text) + " is not a whole number"};
-  return Refusal{Input::Basis, Quoted(text) + " is not a basis: " + DayBasisList()};
+    return Refusal{Input::Basis, Quoted(text) + " is not a whole number", "not_a_whole_number"};
+  return Refusal{Input::Basis, Quoted(text) + " is not a basis: " + DayBasisList(), "not_a_basis"};
 }
 
 Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, const RunDates& dates,
@@ -209,12 +219,17 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
   request.Bond.Kind = *kind.Value;
   if (auto foreign = ForeignText(texts, *kind.Value)) return *std::move(foreign);
   if (auto refused = ReadChoice(texts, *kind.Value, request.Choice)) return *std::move(refused);
-  if (auto refused = ReadTerms(texts, dates.CurrentYear, request.Bond)) return *std::move(refused);
-  if (const std::string_view asOf = texts[IndexOf(Input::ValuationDate)]; !asOf.empty()) {
-    Result<double> date = ReadDateOf(Input::ValuationDate, asOf, dates.CurrentYear);
-    if (!date.Value) return std::move(date.Refused);
-    request.ValuationDate = *date.Value;
-  }
+  // The row's own valuation date first, around the run's, as the year of its other dates follows it;
+  // its fault is said where it was before the terms' faults were.
+  const YearRule runYears{dates.Given ? std::optional(dates.ValuationDate) : std::nullopt, dates.CurrentYear};
+  const std::string_view asOf = texts[IndexOf(Input::ValuationDate)];
+  Result<double> rowDate = asOf.empty() ? Result<double>(dates.ValuationDate)
+                                        : ReadDateOf(Input::ValuationDate, asOf, runYears);
+  YearRule years = runYears;
+  if (rowDate.Value && !asOf.empty()) years.ValuationDate = *rowDate.Value;
+  if (auto refused = ReadTerms(texts, years, request.Bond)) return *std::move(refused);
+  if (!rowDate.Value) return std::move(rowDate.Refused);
+  request.ValuationDate = *rowDate.Value;
   // The market's method prices at any rate it can discount by, negative ones among them.
   const std::string_view given = texts[IndexOf(Input::Quote)];
   Result<long double> value = quote == QuoteKind::MarketRate &&
@@ -224,13 +239,13 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
                                   : ReadReal(Input::Quote, given);
   if (!value.Value) return std::move(value.Refused);
   request.Given.Value = *value.Value;
-  if (auto refused = ReadOddTerms(texts, dates.CurrentYear, request.Bond)) return *std::move(refused);
+  if (auto refused = ReadOddTerms(texts, years, request.Bond)) return *std::move(refused);
   if (request.Bond.MaturityDate < request.ValuationDate) {
     // Four-digit years show the century that a two-digit year was given.
     return Refusal{Input::Maturity, Quoted(texts[IndexOf(Input::Maturity)]) + " is " +
                                         FormatFullDate(request.Bond.MaturityDate) +
                                         ", before the valuation date " +
-                                        FormatFullDate(request.ValuationDate)};
+                                        FormatFullDate(request.ValuationDate), "before_valuation_date"};
   }
   return request;
 }

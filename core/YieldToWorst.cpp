@@ -24,24 +24,24 @@ std::optional<Refusal> CallFault(const MarketBond& bond, const Call& call) {
   if (!(call.Date > bond.ValuationDate && call.Date < terms.MaturityDate)) {
     return Refusal{Input::Calls, "the call date " + date() + " is not between the valuation date " +
                                      FormatFullDate(bond.ValuationDate) + " and the maturity date " +
-                                     FormatFullDate(terms.MaturityDate)};
+                                     FormatFullDate(terms.MaturityDate), "outside_life"};
   }
   if (terms.FirstCoupon && !(call.Date > *terms.FirstCoupon)) {
     return Refusal{Input::Calls, "the call date " + date() + " is not after the first coupon date " +
-                                     FormatFullDate(*terms.FirstCoupon)};
+                                     FormatFullDate(*terms.FirstCoupon), "not_after_first_coupon"};
   }
   if (!(call.Price > 0)) {
     return Refusal{Input::Calls, "a call price of " + FormatDisplay(call.Price) + " on " + date() +
-                                     " repays nothing: it must be above 0"};
+                                     " repays nothing: it must be above 0", "not_positive"};
   }
   if (!std::isfinite(call.Price))
-    return Refusal{Input::Calls, "the call price on " + date() + " is too large"};
+    return Refusal{Input::Calls, "the call price on " + date() + " is too large", "too_large"};
   return std::nullopt;
 }
 
 // A refusal met pricing to a call, said of that call.
 Refusal ToTheCall(const Call& call, Refusal refused) {
-  return Refusal{Input::Calls, "to the call on " + FormatFullDate(call.Date) + ": " + refused.Reason,
+  return Refusal{Input::Calls, "to the call on " + FormatFullDate(call.Date) + ": " + refused.Reason, refused.Code,
                  refused.NoRateGives};
 }
 
