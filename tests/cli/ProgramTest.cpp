@@ -315,11 +315,11 @@ TEST_F(ProgramTest, PricesOddPeriodsFromAFile) {
   EXPECT_EQ(
       run.out,
       "as_of,maturity,issue,first_coupon,last_coupon,coupon,market,basis,par,frequency,clean,accrued,dirty,"
-      "error\n"
-      "11/11/2008,3/1/2021,10/15/2008,3/1/2009,,7.85,6.25,1,100,2,113.597717,0.585497,114.183215,\n"
-      "2/7/2008,6/15/2008,,,10/15/2007,3.75,4.05,0,100,2,99.878286,1.166667,101.044953,\n"
+      "error,error_code\n"
+      "11/11/2008,3/1/2021,10/15/2008,3/1/2009,,7.85,6.25,1,100,2,113.597717,0.585497,114.183215,,\n"
+      "2/7/2008,6/15/2008,,,10/15/2007,3.75,4.05,0,100,2,99.878286,1.166667,101.044953,,\n"
       "2/7/2008,6/15/2008,,,6/15/2008,3.75,4.05,0,100,2,,,,last_coupon: the last coupon date 6/15/2008 is "
-      "not before the maturity date 6/15/2008\n");
+      "not before the maturity date 6/15/2008,last_coupon.not_before_maturity\n");
   EXPECT_EQ(
       run.err,
       "line 4: last_coupon: the last coupon date 6/15/2008 is not before the maturity date 6/15/2008\n");
@@ -447,10 +447,10 @@ TEST_F(ProgramTest, PricesAFileFromStandardInputKeepingBadRows) {
                           "1e3,5.25,2,8/1/30,4.68%\r\n1000,0,0,8/1/30,4.68\r\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\n"
-            "1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\r\n"
-            "1e3,5.25,2,8/1/30,4.68%,,,,market: '4.68%' is not a number\r\n"
-            "1000,0,0,8/1/30,4.68,775.35,0.00,775.35,\r\n");
+            "par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\r\n"
+            "1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\r\n"
+            "1e3,5.25,2,8/1/30,4.68%,,,,market: '4.68%' is not a number,market.not_a_number\r\n"
+            "1000,0,0,8/1/30,4.68,775.35,0.00,775.35,,\r\n");
   EXPECT_EQ(run.err, "line 3: market: '4.68%' is not a number\n");
 }
 
@@ -459,8 +459,8 @@ TEST_F(ProgramTest, PricesAFileByItsName) {
   const Outcome run = Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--digits", "0"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "maturity,market,par,coupon,frequency,clean,accrued,dirty,error\n8/1/"
-            "30,4.68,1000,5.25,2,1027,22,1049,\n");
+            "maturity,market,par,coupon,frequency,clean,accrued,dirty,error,error_code\n8/1/"
+            "30,4.68,1000,5.25,2,1027,22,1049,,\n");
 }
 
 TEST_F(ProgramTest, SaysWhenTheFileCannotBeRead) {
@@ -480,7 +480,7 @@ TEST_F(ProgramTest, SaysWhenTheOutputCannotBeWritten) {
   const Outcome one = Run(With(WorkedBond, {"--market", "4.68"}), "", "/dev/full");
   EXPECT_EQ(one.status, 3);
   EXPECT_EQ(one.err, "parvion-price: cannot write the output\n");
-  const Outcome file = Run({"--csv", "-", "--row-errors", "ok"},
+  const Outcome file = Run({"--csv", "-", "--as-of", "1/1/25", "--row-errors", "ok"},
                            "par,coupon,frequency,maturity,market\n1000,5.25,2,8/1/30,x\n", "/dev/full");
   EXPECT_EQ(file.status, 3);
   EXPECT_EQ(file.err, "line 2: market: 'x' is not a number\nparvion-price: cannot write the output\n");
@@ -533,9 +533,9 @@ TEST_F(ProgramTest, AnswersEachRowFromAPipeAsItArrives) {
     ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   };
   send("id,par,coupon,frequency,maturity,market\nA,1000,5.25,2,8/1/30,4.68\n");
-  EXPECT_TRUE(awaitLine("A,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n")) << received;
+  EXPECT_TRUE(awaitLine("A,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\n")) << received;
   send("B,1000,0,0,8/1/30,4.68\r\n");
-  EXPECT_TRUE(awaitLine("B,1000,0,0,8/1/30,4.68,775.35,0.00,775.35,\n")) << received;
+  EXPECT_TRUE(awaitLine("B,1000,0,0,8/1/30,4.68,775.35,0.00,775.35,,\n")) << received;
   close(input[1]);
   int status = 0;
   waitpid(pid, &status, 0);
