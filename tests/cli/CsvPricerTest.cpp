@@ -726,7 +726,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "id,par,coupon,frequency,maturity,rate\n",
                 1,
                 "id,par,coupon,frequency,maturity,rate,,,,par: 'par' is not a number,par.not_a_number\n",
-                "line 1 (id id): par: 'par' is not a number\n"}),
+                "line 1 (id id): par: 'par' is not a number\n"},
+        // Files joined with cat: each one's header line, and its byte-order mark, in every mode.
+        CsvCase{"header_lines_of_joined_files_are_no_rows",
+                {},
+                Ids + "A1," + WorkedRow + "\n\xEF\xBB\xBFID,Par,Coupon,Frequency,Maturity,Market\nA2," + WorkedRow + "\n",
+                0,
+                PricedIds + "A1," + WorkedRow + WorkedResults + "\nA2," + WorkedRow + WorkedResults + "\n",
+                ""},
+        CsvCase{"byte_order_mark_with_columns",
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
+                "\xEF\xBB\xBF" "A1," + WorkedRow + "\n",
+                0,
+                "A1," + WorkedRow + WorkedResults + "\n",
+                ""},
+        // A line beyond the longest a row may be is read past, not held.
+        CsvCase{"a_line_too_long_is_a_bad_row",
+                {"--row-errors", "ok"},
+                Ids + "A1," + WorkedRow + std::string(1 << 21, '0') + "\nA2," + WorkedRow + "\n",
+                0,
+                PricedIds + ",,,,,,,,,\"the line is longer than 1048576 bytes, the most a row may have, so none of "
+                            "its fields is read\",row.too_long\nA2," + WorkedRow + WorkedResults + "\n",
+                "line 2: the line is longer than 1048576 bytes, the most a row may have, so none of its fields is "
+                "read\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What the exit status says of rows written with an error, and the id that names them in the
@@ -783,7 +805,16 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "parvion-price: --columns: ref: the header has no such column, which --id-column names\nRun "
-                "'parvion-price --help' for the options.\n"}),
+                "'parvion-price --help' for the options.\n"},
+        // A file of bad rows does not flood standard error: after the limit, one line counts the rest.
+        CsvCase{"messages_up_to_the_limit_then_a_count",
+                {"--max-messages", "1"},
+                Header + "1000,5.25,2,8/1/30,x\n1000,5.25,2,8/1/30,y\n1000,5.25,2,x,4.68\n",
+                1,
+                Priced + "1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n"
+                         "1000,5.25,2,8/1/30,y,,,,market: 'y' is not a number,market.not_a_number\n"
+                         "1000,5.25,2,x,4.68,,,,maturity: 'x' is not a valid date,maturity.not_a_date\n",
+                "line 2: market: 'x' is not a number\nparvion-price: 2 more rows with an error (--max-messages 1)\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Input that gives its text, then fails as a failing disk does.
