@@ -66,8 +66,10 @@ def main():
         specification = importlib.util.spec_from_file_location("price_on_dask", script)
         printed = importlib.util.module_from_spec(specification)
         specification.loader.exec_module(printed)
-        # The page's command finds parvion-price on the path, this build's first.
-        environment = dict(os.environ, PATH=str(price.parent) + os.pathsep + os.environ.get("PATH", ""))
+        # The page's command finds parvion-price on the path, this build's first: the script's and
+        # the workers' of the test's own cluster, which inherit this environment.
+        os.environ["PATH"] = str(price.parent) + os.pathsep + os.environ.get("PATH", "")
+        environment = dict(os.environ)
         runs = Runs(work, script, environment)
 
         portfolio = work / "portfolio"
