@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DateText.h"
 #include "DaySerial.h"
 #include "GeneratedBonds.h"
 #include "MarketPricing.h"
@@ -44,6 +45,14 @@ std::string DateText(const std::chrono::year_month_day& date) {
   return std::to_string(static_cast<unsigned>(date.month())) + "/" +
          std::to_string(static_cast<unsigned>(date.day())) + "/" +
          std::to_string(static_cast<int>(date.year()));
+}
+
+// Writes the rows gathered once they pass a mebibyte.
+void WriteWhenFull(std::string& out) {
+  if (out.size() > (1 << 20)) {
+    std::cout << out;
+    out.clear();
+  }
 }
 
 enum class Column { Market, EstimatedClean, MarketClean };
@@ -87,10 +96,7 @@ void WriteCsv(long rows, Column column) {
       out += Thousandths(bond.MarketThousandths);
     }
     out += '\n';
-    if (out.size() > (1 << 20)) {
-      std::cout << out;
-      out.clear();
-    }
+    WriteWhenFull(out);
   }
   std::cout << out;
 }
@@ -143,19 +149,9 @@ void WriteOddCsv(long rows) {
     out += std::to_string(bond.Par) + "," + Thousandths(bond.CouponThousandths) + "," +
            std::to_string(bond.Frequency) + "," + maturity + "," + Thousandths(bond.MarketThousandths) + "," +
            issue + "," + firstCoupon + "," + lastCoupon + "\n";
-    if (out.size() > (1 << 20)) {
-      std::cout << out;
-      out.clear();
-    }
+    WriteWhenFull(out);
   }
   std::cout << out;
-}
-
-std::string IsoDate(const std::chrono::year_month_day& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
 }
 
 // The generated bonds' pars and rates as discount paper due 1 to 364 days after the valuation date.
@@ -168,13 +164,11 @@ void WriteBillCsv(long rows) {
   for (long i = 0; i < rows; ++i) {
     const GeneratedBond bond = generator.Next();
     const days ahead{1 + static_cast<int>(random() % 364)};
-    out += std::to_string(bond.Par) + "," +
-           IsoDate(std::chrono::year_month_day{sys_days{parvion::GeneratedValuationDate} + ahead}) + "," +
-           Thousandths(bond.MarketThousandths) + "\n";
-    if (out.size() > (1 << 20)) {
-      std::cout << out;
-      out.clear();
-    }
+    out += std::to_string(bond.Par) + ",";
+    parvion::AppendIsoDate(
+        out, parvion::Serial(std::chrono::year_month_day{sys_days{parvion::GeneratedValuationDate} + ahead}));
+    out += "," + Thousandths(bond.MarketThousandths) + "\n";
+    WriteWhenFull(out);
   }
   std::cout << out;
 }
@@ -217,10 +211,7 @@ void WriteCallCsv(long rows) {
     out += std::to_string(bond.Par) + "," + Thousandths(bond.CouponThousandths) + "," +
            std::to_string(bond.Frequency) + "," + DateText(bond.Maturity) + "," +
            Thousandths(bond.MarketThousandths) + "," + calls + "\n";
-    if (out.size() > (1 << 20)) {
-      std::cout << out;
-      out.clear();
-    }
+    WriteWhenFull(out);
   }
   std::cout << out;
 }

@@ -204,7 +204,6 @@ std::optional<Refusal> ForeignInput(Security kind, Input input) {
 }
 
 std::optional<Refusal> ForeignQuote(Security kind, QuoteKind quote) {
-  const std::string described(RowOf(kind).Described);
   if (kind == Security::Discount && quote == QuoteKind::MarketRate) {
     return Refusal{Input::Quote,
                    "discount paper is priced from its discount rate or its clean price, not a "
@@ -213,9 +212,10 @@ std::optional<Refusal> ForeignQuote(Security kind, QuoteKind quote) {
   if (kind == Security::Discount && quote == QuoteKind::DirtyPrice)
     return Refusal{Input::Quote, "discount paper accrues no interest: give its clean price", "wrong_quote"};
   if (kind != Security::Discount && quote == QuoteKind::DiscountRate) {
-    return Refusal{
-        Input::Quote,
-        described + " is priced from a market rate or a price; a discount rate prices discount paper", "wrong_quote"};
+    return Refusal{Input::Quote,
+                   std::string(RowOf(kind).Described) +
+                       " is priced from a market rate or a price; a discount rate prices discount paper",
+                   "wrong_quote"};
   }
   return std::nullopt;
 }

@@ -40,7 +40,7 @@ std::optional<Refusal> CallFault(const MarketBond& bond, const Call& call) {
 }
 
 // A refusal met pricing to a call, said of that call.
-Refusal ToTheCall(const Call& call, Refusal refused) {
+Refusal ToTheCall(const Call& call, const Refusal& refused) {
   return Refusal{Input::Calls, "to the call on " + FormatFullDate(call.Date) + ": " + refused.Reason, refused.Code,
                  refused.NoRateGives};
 }
@@ -117,11 +117,11 @@ Result<ToWorst> PriceToWorst(const MarketBond& bond, const std::vector<Call>& gi
     long double figure = 0;
     if (atTheRate) {
       Result<BondResults> priced = atTheRate->Price(toCall);
-      if (!priced.Value) return ToTheCall(call, std::move(priced.Refused));
+      if (!priced.Value) return ToTheCall(call, priced.Refused);
       figure = priced.Value->CleanPrice;
     } else {
       Result<long double> solved = MarketYield(bond, toCall, PriceKindOf(quote.Kind), quote.Value);
-      if (!solved.Value) return ToTheCall(call, std::move(solved.Refused));
+      if (!solved.Value) return ToTheCall(call, solved.Refused);
       figure = *solved.Value;
     }
     result.Calls.push_back(CallFigure{.Redeemed = call, .Figure = figure});

@@ -655,7 +655,40 @@ INSTANTIATE_TEST_SUITE_P(
             "A,1000,5.25,2,8/1/30,1040,8/1/27@102;8/1/28@101,4.432697,4.293878,2028-08-01,,\n"
             "B,1000,5.25,2,8/1/30,1040,,4.432697,4.432697,2030-08-01,,\n"
             "C,1000,5.25,2,8/1/30,1040,8/1/27,,,,calls: '8/1/27' is not DATE@PRICE,calls.not_date_at_price\n",
-            "line 4 (id C): calls: '8/1/27' is not DATE@PRICE\n"}),
+            "line 4 (id C): calls: '8/1/27' is not DATE@PRICE\n"},
+        // Each refusal of a security's terms is its row's error, the good rows priced beside them.
+        CsvCase{
+            "refusals_of_each_security",
+            {"--method", "market"},
+            "id,security,par,coupon,frequency,maturity,issue,market,discount,calls\n"
+            "A,discount,1000,,,1/1/25,,,4,\nB,discount,1000,,,6/1/25,,,300,\n"
+            "C,at-maturity,1000,5,,7/1/25,1/1/25,4,,\nD,bond,1000,5,2,8/1/30,,4,,8/1/31@101\n"
+            "E,bond,1000,5,2,8/1/30,,4,,8/1/27@0\nF,discount,1000,,,6/1/25,,,4,8/1/27@101\n"
+            "G,bond,1000,5,2,8/1/30,,4,,8/1/27@101\n",
+            1,
+            "id,security,par,coupon,frequency,maturity,issue,market,discount,calls,clean,accrued,dirty,yield,"
+            "equivalent,worst,worst_date,error,error_code\n"
+            "A,discount,1000,,,1/1/25,,,4,,,,,,,,,maturity: the maturity date 1/1/2025 is not after the "
+            "valuation date 1/1/2025,maturity.not_after_valuation_date\n"
+            "B,discount,1000,,,6/1/25,,,300,,,,,,,,,discount: a discount of 300 gives no price above 0: it "
+            "must be below 241.721854304636,discount.no_price\n"
+            "C,at-maturity,1000,5,,7/1/25,1/1/25,4,,,,,,,,,,issue: the issue date 1/1/2025 is not before the "
+            "valuation date 1/1/2025,issue.not_before_valuation_date\n"
+            "D,bond,1000,5,2,8/1/30,,4,,8/1/31@101,,,,,,,,calls: the call date 8/1/2031 is not between the "
+            "valuation date 1/1/2025 and the maturity date 8/1/2030,calls.outside_life\n"
+            "E,bond,1000,5,2,8/1/30,,4,,8/1/27@0,,,,,,,,calls: a call price of 0 on 8/1/2027 repays "
+            "nothing: it must be above 0,calls.not_positive\n"
+            "F,discount,1000,,,6/1/25,,,4,8/1/27@101,,,,,,,,\"calls: discount paper has no calls, which a "
+            "bond has\",calls.not_of_this_security\n"
+            "G,bond,1000,5,2,8/1/30,,4,,8/1/27@101,1049.57,20.79,1070.36,,,1033.31,2027-08-01,,\n",
+            "line 2 (id A): maturity: the maturity date 1/1/2025 is not after the valuation date 1/1/2025\n"
+            "line 3 (id B): discount: a discount of 300 gives no price above 0: it must be below "
+            "241.721854304636\n"
+            "line 4 (id C): issue: the issue date 1/1/2025 is not before the valuation date 1/1/2025\n"
+            "line 5 (id D): calls: the call date 8/1/2031 is not between the valuation date 1/1/2025 and "
+            "the maturity date 8/1/2030\n"
+            "line 6 (id E): calls: a call price of 0 on 8/1/2027 repays nothing: it must be above 0\n"
+            "line 7 (id F): calls: discount paper has no calls, which a bond has\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // --columns names the columns of input without a header row, --no-header leaves the header

@@ -33,8 +33,9 @@ struct MoneyMarketRow {
 };
 
 std::ostream& operator<<(std::ostream& out, const MoneyMarketRow& row) {
-  out << "par " << static_cast<double>(row.Terms.ParValue) << ", maturity " << FormatFullDate(row.Terms.MaturityDate)
-      << ", valued " << FormatFullDate(row.Valued) << ", basis " << Number(row.Basis);
+  out << "par " << static_cast<double>(row.Terms.ParValue) << ", maturity "
+      << FormatFullDate(row.Terms.MaturityDate) << ", valued " << FormatFullDate(row.Valued) << ", basis "
+      << Number(row.Basis);
   if (row.Terms.IssueDate) out << ", issued " << FormatFullDate(*row.Terms.IssueDate);
   return out << ", coupon " << static_cast<double>(row.Terms.CouponRate) << ", redemption "
              << static_cast<double>(row.Terms.Redemption) << ", rate " << static_cast<double>(row.Rate);
@@ -46,7 +47,9 @@ std::ostream& operator<<(std::ostream& out, const MoneyMarketRow& row) {
 // count alike.
 std::vector<MoneyMarketRow> MoneyMarketRows(Security kind) {
   std::mt19937 random(kind == Security::Discount ? 20080216 : 20071111);
-  const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+  const auto pick = [&random](int count) {
+    return static_cast<int>(random() % static_cast<unsigned>(count));
+  };
   std::vector<MoneyMarketRow> rows;
   for (int i = 0; i < 3000; ++i) {
     const DayBasis basis = DayBases[static_cast<std::size_t>(i) % DayBasisCount].Basis;
@@ -55,14 +58,16 @@ std::vector<MoneyMarketRow> MoneyMarketRows(Security kind) {
     const int left = i % 3 == 0 ? 170 + pick(25) : i % 3 == 1 ? 1 + pick(365) : 1 + pick(5 * 365);
     const sys_days maturity = valued + days{left};
     const sys_days issued = valued - days{1 + pick(730)};
-    if (thirty && (unsigned{year_month_day{valued}.day()} > 27 || unsigned{year_month_day{maturity}.day()} > 27 ||
-                   unsigned{year_month_day{issued}.day()} > 27 || left < 3)) {
+    if (thirty &&
+        (unsigned{year_month_day{valued}.day()} > 27 || unsigned{year_month_day{maturity}.day()} > 27 ||
+         unsigned{year_month_day{issued}.day()} > 27 || left < 3)) {
       continue;
     }
-    MoneyMarketRow row{.Terms = {.ParValue = 100.0L * (1 + pick(3)), .MaturityDate = Serial(maturity), .Kind = kind},
-                       .Basis = basis,
-                       .Valued = Serial(valued),
-                       .Rate = 0.01L + 0.01L * pick(1200)};
+    MoneyMarketRow row{
+        .Terms = {.ParValue = 100.0L * (1 + pick(3)), .MaturityDate = Serial(maturity), .Kind = kind},
+        .Basis = basis,
+        .Valued = Serial(valued),
+        .Rate = 0.01L + 0.01L * pick(1200)};
     if (kind == Security::Discount) {
       row.Terms.Redemption = pick(2) == 0 ? 100 : 98.5L + 0.25L * pick(20);
     } else {
@@ -107,14 +112,17 @@ QuantLib::DayCounter PeerDayCounter(DayBasis basis) {
 }
 
 void SetEvaluationDate(const QuantLib::Date& date) {
-  if (QuantLib::Settings::instance().evaluationDate() != date) QuantLib::Settings::instance().evaluationDate() = date;
+  if (QuantLib::Settings::instance().evaluationDate() != date)
+    QuantLib::Settings::instance().evaluationDate() = date;
 }
 
 // Discount paper is QuantLib's zero-coupon bond: its money-market yield is the simple yield that
 // gives its price on the basis' days, and its bond-equivalent yield, up to half a year, the simple
-// yield on actual/365. Price, then discount from that price, then price again.
+// yield on actual/365, beyond it a half-yearly bond's. Price, then discount from that price, then
+// price again.
 TEST(DiscountPaper, YieldsAsQuantLibsZeroCouponBondAndFindsItsDiscountAgain) {
   int compared = 0;
+  int pastHalfAYear = 0;
   for (const MoneyMarketRow& row : MoneyMarketRows(Security::Discount)) {
     const Result<Pricing> priced = Priced(row, {QuoteKind::DiscountRate, row.Rate});
     if (!priced.Value) {
@@ -127,16 +135,16 @@ TEST(DiscountPaper, YieldsAsQuantLibsZeroCouponBondAndFindsItsDiscountAgain) {
     EXPECT_EQ(pricing.Prices.DirtyPrice, clean) << row;
     const Pricing again = Priced(row, {QuoteKind::CleanPrice, clean}).Value.value();
     EXPECT_NEAR(static_cast<double>(again.MarketRate), static_cast<double>(row.Rate), 1e-12) << row;
-    EXPECT_NEAR(static_cast<double>(again.Discount->MoneyMarket), static_cast<double>(pricing.Discount->MoneyMarket),
-                1e-10)
+    EXPECT_NEAR(static_cast<double>(again.Discount->MoneyMarket),
+                static_cast<double>(pricing.Discount->MoneyMarket), 1e-10)
         << row;
     if (row.Basis == DayBasis::ActualActual) continue;
     ++compared;
     const QuantLib::Date settle = ToQuantLib(row.Valued);
     SetEvaluationDate(settle);
-    const QuantLib::ZeroCouponBond bill(0, QuantLib::NullCalendar(), 100.0, ToQuantLib(row.Terms.MaturityDate),
-                                        QuantLib::Unadjusted, static_cast<double>(row.Terms.Redemption),
-                                        settle - 1);
+    const QuantLib::ZeroCouponBond bill(0, QuantLib::NullCalendar(), 100.0,
+                                        ToQuantLib(row.Terms.MaturityDate), QuantLib::Unadjusted,
+                                        static_cast<double>(row.Terms.Redemption), settle - 1);
     const double per100 = static_cast<double>(clean * 100 / row.Terms.ParValue);
     using QuantLib::BondFunctions;
     const double simple = BondFunctions::yield(bill, per100, PeerDayCounter(row.Basis), QuantLib::Simple,
@@ -144,13 +152,25 @@ TEST(DiscountPaper, YieldsAsQuantLibsZeroCouponBondAndFindsItsDiscountAgain) {
     EXPECT_NEAR(static_cast<double>(pricing.Discount->MoneyMarket), simple * 100, 1e-9) << row;
     const double days = CalendarDays(DateOf(row.Valued), DateOf(row.Terms.MaturityDate));
     if (days <= 182) {
-      const double equivalent = BondFunctions::yield(bill, per100, QuantLib::Actual365Fixed(), QuantLib::Simple,
-                                                     QuantLib::Annual, settle, 1e-14, 100, 0.05);
-      EXPECT_NEAR(static_cast<double>(pricing.Discount->BondEquivalent.value()), equivalent * 100, 1e-9) << row;
+      const double equivalent =
+          BondFunctions::yield(bill, per100, QuantLib::Actual365Fixed(), QuantLib::Simple, QuantLib::Annual,
+                               settle, 1e-14, 100, 0.05);
+      EXPECT_NEAR(static_cast<double>(pricing.Discount->BondEquivalent.value()), equivalent * 100, 1e-9)
+          << row;
+    } else if (days <= 365) {
+      // A half-yearly bond's yield: a coupon of half the yield at half a year, reinvested at the
+      // yield for the days beyond, grows the price to the redemption.
+      ++pastHalfAYear;
+      const long double yield = pricing.Discount->BondEquivalent.value() / 100;
+      const long double perRedemption = clean / row.Terms.ParValue * 100 / row.Terms.Redemption;
+      EXPECT_NEAR(static_cast<double>(perRedemption * (1 + yield / 2) * (1 + yield * (days - 182.5L) / 365)),
+                  1.0, 1e-12)
+          << row;
     }
     EXPECT_EQ(pricing.Discount->BondEquivalent.has_value(), days <= 365) << row;
   }
   EXPECT_GT(compared, 1500);
+  EXPECT_GT(pastHalfAYear, 300);
 }
 
 // A note paying interest at maturity is QuantLib's fixed-rate bond of one coupon period from issue to
@@ -171,9 +191,9 @@ TEST(InterestAtMaturity, PricesAsQuantLibsOnePeriodBondAndFindsItsRateAgain) {
     SetEvaluationDate(settle);
     const QuantLib::DayCounter dayCounter = PeerDayCounter(row.Basis);
     const QuantLib::Schedule once({ToQuantLib(*row.Terms.IssueDate), ToQuantLib(row.Terms.MaturityDate)});
-    const QuantLib::FixedRateBond note(0, 100.0, once,
-                                       std::vector<QuantLib::Rate>{static_cast<double>(row.Terms.CouponRate) / 100},
-                                       dayCounter);
+    const QuantLib::FixedRateBond note(
+        0, 100.0, once, std::vector<QuantLib::Rate>{static_cast<double>(row.Terms.CouponRate) / 100},
+        dayCounter);
     const double scale = static_cast<double>(row.Terms.ParValue) / 100;
     using QuantLib::BondFunctions;
     EXPECT_NEAR(static_cast<double>(pricing.Prices.CleanPrice),
@@ -205,8 +225,7 @@ TEST(ActualYears, CountsAsTheSpreadsheetsYearFraction) {
       {"to a 29 February", 2023y / 3 / 1, 2024y / 2 / 29, 365.0 / 366},
       {"after one, within a year", 2024y / 3 / 1, 2025y / 2 / 1, 337.0 / 365},
       {"a whole ordinary year", 2022y / 3 / 1, 2023y / 3 / 1, 1.0},
-      {"over a year: the average of the years touched", 2023y / 11 / 1, 2026y / 3 / 1,
-       851.0 / (1461.0 / 4)},
+      {"over a year: the average of the years touched", 2023y / 11 / 1, 2026y / 3 / 1, 851.0 / (1461.0 / 4)},
   };
   for (const YearsRow& row : rows) {
     EXPECT_NEAR(static_cast<double>(ActualYears(row.From, row.To)), row.Years, 1e-15) << row.Name;

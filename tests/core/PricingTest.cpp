@@ -98,13 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Input::Quote, "no market rate gives -1: the dirty price is above 0 at every rate", true},
         RefusalRow{"call_on_the_valuation_date", PricingMethod::Market,
-                   [](PricingRequest& r) { r.Bond.Calls = {{Serial(2027, 8, 1), 101}, {r.ValuationDate, 101}}; },
+                   [](PricingRequest& r) {
+                     r.Bond.Calls = {{Serial(2027, 8, 1), 101}, {r.ValuationDate, 101}};
+                   },
                    Input::Calls,
                    "the call date 1/1/2025 is not between the valuation date 1/1/2025 and the maturity date "
                    "8/1/2030",
                    false},
         RefusalRow{"call_on_maturity", PricingMethod::Market,
-                   [](PricingRequest& r) { r.Bond.Calls = {{r.Bond.MaturityDate, 101}}; }, Input::Calls,
+                   [](PricingRequest& r) {
+                     r.Bond.Calls = {{r.Bond.MaturityDate, 101}};
+                   },
+                   Input::Calls,
                    "the call date 8/1/2030 is not between the valuation date 1/1/2025 and the maturity date "
                    "8/1/2030",
                    false},
@@ -116,29 +121,36 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Input::Calls, "the call date 3/1/2025 is not after the first coupon date 8/1/2025", false},
         RefusalRow{"call_price_0", PricingMethod::Market,
-                   [](PricingRequest& r) { r.Bond.Calls = {{Serial(2027, 8, 1), 0}}; }, Input::Calls,
-                   "a call price of 0 on 8/1/2027 repays nothing: it must be above 0", false},
-        RefusalRow{"calls_by_the_estimate", PricingMethod::Estimate,
-                   [](PricingRequest& r) { r.Bond.Calls = {{Serial(2027, 8, 1), 101}}; }, Input::Calls,
-                   "a call repays the bond early between its coupon dates too, which only the market's method "
-                   "prices",
-                   false},
+                   [](PricingRequest& r) {
+                     r.Bond.Calls = {{Serial(2027, 8, 1), 0}};
+                   },
+                   Input::Calls, "a call price of 0 on 8/1/2027 repays nothing: it must be above 0", false},
+        RefusalRow{
+            "calls_by_the_estimate", PricingMethod::Estimate,
+            [](PricingRequest& r) {
+              r.Bond.Calls = {{Serial(2027, 8, 1), 101}};
+            },
+            Input::Calls,
+            "a call repays the bond early between its coupon dates too, which only the market's method "
+            "prices",
+            false},
         RefusalRow{"discount_rate_for_a_bond", PricingMethod::Market,
                    [](PricingRequest& r) { r.Given.Kind = QuoteKind::DiscountRate; }, Input::Quote,
-                   "a bond is priced from a market rate or a price; a discount rate prices discount paper", false},
+                   "a bond is priced from a market rate or a price; a discount rate prices discount paper",
+                   false},
         RefusalRow{"discount_paper_on_its_maturity", PricingMethod::Estimate,
                    [](PricingRequest& r) {
                      r.Bond = Paper(r.ValuationDate);
                      r.Given = {QuoteKind::DiscountRate, 5};
                    },
-                   Input::Maturity, "the maturity date 1/1/2025 is not after the valuation date 1/1/2025", false},
+                   Input::Maturity, "the maturity date 1/1/2025 is not after the valuation date 1/1/2025",
+                   false},
         RefusalRow{"discount_that_gives_no_price", PricingMethod::Estimate,
                    [](PricingRequest& r) {
                      r.Bond = Paper(Serial(2027, 1, 1));
                      r.Given = {QuoteKind::DiscountRate, 60};
                    },
-                   Input::Quote, "a discount of 60 gives no price above 0: it must be below 50",
-                   false},
+                   Input::Quote, "a discount of 60 gives no price above 0: it must be below 50", false},
         RefusalRow{"discount_paper_at_no_price", PricingMethod::Estimate,
                    [](PricingRequest& r) {
                      r.Bond = Paper(Serial(2027, 1, 1));
@@ -147,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Input::Quote, "a clean price of 0 gives no discount: the price must be above 0", false},
         RefusalRow{"discount_paper_at_a_market_rate", PricingMethod::Estimate,
                    [](PricingRequest& r) { r.Bond = Paper(Serial(2027, 1, 1)); }, Input::Quote,
-                   "discount paper is priced from its discount rate or its clean price, not a market rate", false},
+                   "discount paper is priced from its discount rate or its clean price, not a market rate",
+                   false},
         RefusalRow{"discount_paper_at_a_dirty_price", PricingMethod::Estimate,
                    [](PricingRequest& r) {
                      r.Bond = Paper(Serial(2027, 1, 1));
@@ -159,18 +172,19 @@ INSTANTIATE_TEST_SUITE_P(
                      r.Bond = Paper(Serial(2027, 1, 1));
                      r.Bond.CouponRate = 5;
                    },
-                   Input::Coupon, "discount paper has no coupon, which a bond and interest paid at maturity have",
-                   false},
-        RefusalRow{"risk_of_discount_paper", PricingMethod::Market,
-                   [](PricingRequest& r) {
-                     r.Bond = Paper(Serial(2027, 1, 1));
-                     r.Given = {QuoteKind::DiscountRate, 5};
-                     r.Wanted.Risk = true;
-                   },
-                   Input::Security,
-                   "discount paper has no coupon periods, so no duration, convexity, coupon dates, cash flows or "
-                   "calls: they are a bond's",
-                   false},
+                   Input::Coupon,
+                   "discount paper has no coupon, which a bond and interest paid at maturity have", false},
+        RefusalRow{
+            "risk_of_discount_paper", PricingMethod::Market,
+            [](PricingRequest& r) {
+              r.Bond = Paper(Serial(2027, 1, 1));
+              r.Given = {QuoteKind::DiscountRate, 5};
+              r.Wanted.Risk = true;
+            },
+            Input::Security,
+            "discount paper has no coupon periods, so no duration, convexity, coupon dates, cash flows or "
+            "calls: they are a bond's",
+            false},
         RefusalRow{"no_days_between_on_30_360", PricingMethod::Estimate,
                    [](PricingRequest& r) {
                      r.Bond = Paper(Serial(2025, 1, 31));
@@ -184,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                      r.Bond.Kind = Security::AtMaturity;
                      r.Bond.IssueDate = Serial(2024, 1, 1);
                    },
-                   Input::Frequency, "interest paid at maturity has no coupon frequency, which a bond has", false},
+                   Input::Frequency, "interest paid at maturity has no coupon frequency, which a bond has",
+                   false},
         RefusalRow{"interest_at_maturity_without_an_issue_date", PricingMethod::Estimate,
                    [](PricingRequest& r) {
                      r.Bond.Kind = Security::AtMaturity;

@@ -60,7 +60,8 @@ year_month_day CouponDay(sys_days date, bool monthEnd) {
 // Random bonds on every basis, one in four with an odd first period and one in four with an odd
 // last period, one in three on month ends, each with a call on a coupon date or between two (in its
 // odd last period too), priced from a rate and from a price: each call's figure is the bond's
-// priced to it by hand, and the worst is the lowest of them and maturity's.
+// priced to it by hand, its price at the rate yields the rate again, and the worst is the lowest
+// of them and maturity's.
 TEST(YieldToWorst, PricesEachCallAsTheBondRepaidThereAndTakesTheLowest) {
   std::mt19937 random(20271015);
   const auto pick = [&random](int count) {
@@ -112,6 +113,11 @@ TEST(YieldToWorst, PricesEachCallAsTheBondRepaidThereAndTakesTheLowest) {
     EXPECT_NEAR(static_cast<double>(fromPrice.Calls[0].Figure), static_cast<double>(toCallYield), 1e-9)
         << bond << ", call " << FormatFullDate(call.Date);
     EXPECT_EQ(fromPrice.Worst->Figure, std::min(fromPrice.Calls[0].Figure, fromPrice.MarketRate)) << bond;
+    // The price to the call at the rate yields that rate to the call again.
+    const Quote toCallPrice{QuoteKind::CleanPrice, fromRate.Calls[0].Figure};
+    const Pricing back = PriceBond(WithCalls(bond, {call}, toCallPrice)).Value.value();
+    EXPECT_NEAR(static_cast<double>(back.Calls[0].Figure), static_cast<double>(rate), 1e-9)
+        << bond << ", call " << FormatFullDate(call.Date);
     (fromPrice.Worst->Date == call.Date ? callsWorst : maturityWorst) += 1;
   }
   // Both kinds of schedule are met: the worst a call, and the worst maturity.
