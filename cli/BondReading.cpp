@@ -41,7 +41,8 @@ Result<long double> ReadRealWithin(Input input, std::string_view text, long doub
   Result<long double> reading = ReadReal(input, text);
   if (reading.Value && !(*reading.Value >= lowest && *reading.Value <= highest)) {
     return Refusal{input,
-                   Quoted(text) + " is outside " + FormatDisplay(lowest) + " to " + FormatDisplay(highest), "out_of_range"};
+                   Quoted(text) + " is outside " + FormatDisplay(lowest) + " to " + FormatDisplay(highest),
+                   "out_of_range"};
   }
   return reading;
 }
@@ -80,7 +81,8 @@ std::optional<Refusal> ReadChoice(const BondTexts& texts, Security kind, Pricing
 std::optional<Refusal> ReadTerms(const BondTexts& texts, const YearRule& years, BondTerms& bond) {
   const auto text = [&texts](Input input) { return texts[IndexOf(input)]; };
   Result<long double> par = ReadReal(Input::Par, text(Input::Par));
-  if (par.Value && *par.Value < 0) par = Refusal{Input::Par, Quoted(text(Input::Par)) + " is negative", "negative"};
+  if (par.Value && *par.Value < 0)
+    par = Refusal{Input::Par, Quoted(text(Input::Par)) + " is negative", "negative"};
   if (!par.Value) return std::move(par.Refused);
   bond.ParValue = *par.Value;
 
@@ -95,7 +97,8 @@ std::optional<Refusal> ReadTerms(const BondTexts& texts, const YearRule& years, 
     const std::string_view frequency = text(Input::Frequency);
     if (frequency.empty()) return Refusal{Input::Frequency, "no value given", "no_value"};
     const IntegerParse whole = ParseInteger(frequency);
-    if (whole.ErrorPos != 0) return Refusal{Input::Frequency, Quoted(frequency) + " is not a whole number", "not_a_whole_number"};
+    if (whole.ErrorPos != 0)
+      return Refusal{Input::Frequency, Quoted(frequency) + " is not a whole number", "not_a_whole_number"};
     if (whole.Value < 0 || whole.Value > 12)
       return Refusal{Input::Frequency, Quoted(frequency) + " is outside 0 to 12", "out_of_range"};
     bond.Frequency = whole.Value;
@@ -190,7 +193,8 @@ std::optional<Security> ReadSecurity(std::string_view text) {
 }
 
 Refusal UnknownSecurity(std::string_view text) {
-  return Refusal{Input::Security, Quoted(text) + " is not a security: bond, discount or at-maturity", "not_a_security"};
+  return Refusal{Input::Security, Quoted(text) + " is not a security: bond, discount or at-maturity",
+                 "not_a_security"};
 }
 
 Result<Security> SecurityOf(const BondTexts& texts, const RunChoice& run) {
@@ -223,8 +227,8 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
   // its fault is said where it was before the terms' faults were.
   const YearRule runYears{dates.Given ? std::optional(dates.ValuationDate) : std::nullopt, dates.CurrentYear};
   const std::string_view asOf = texts[IndexOf(Input::ValuationDate)];
-  Result<double> rowDate = asOf.empty() ? Result<double>(dates.ValuationDate)
-                                        : ReadDateOf(Input::ValuationDate, asOf, runYears);
+  Result<double> rowDate =
+      asOf.empty() ? Result<double>(dates.ValuationDate) : ReadDateOf(Input::ValuationDate, asOf, runYears);
   YearRule years = runYears;
   if (rowDate.Value && !asOf.empty()) years.ValuationDate = *rowDate.Value;
   if (auto refused = ReadTerms(texts, years, request.Bond)) return *std::move(refused);
@@ -242,10 +246,11 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
   if (auto refused = ReadOddTerms(texts, years, request.Bond)) return *std::move(refused);
   if (request.Bond.MaturityDate < request.ValuationDate) {
     // Four-digit years show the century that a two-digit year was given.
-    return Refusal{Input::Maturity, Quoted(texts[IndexOf(Input::Maturity)]) + " is " +
-                                        FormatFullDate(request.Bond.MaturityDate) +
-                                        ", before the valuation date " +
-                                        FormatFullDate(request.ValuationDate), "before_valuation_date"};
+    return Refusal{Input::Maturity,
+                   Quoted(texts[IndexOf(Input::Maturity)]) + " is " +
+                       FormatFullDate(request.Bond.MaturityDate) + ", before the valuation date " +
+                       FormatFullDate(request.ValuationDate),
+                   "before_valuation_date"};
   }
   return request;
 }

@@ -70,7 +70,7 @@ struct CsvLayout {
   // Per column: a result this run does not give (a duration priced without --risk), emptied rather
   // than left beside figures it no longer belongs to.
   std::vector<bool> Emptied;
-  std::optional<std::size_t> Id;   // the column that names a row
+  std::optional<std::size_t> Id;  // the column that names a row
 };
 
 // The layout of a header; what keeps it from describing bonds goes to `problems`, each as

@@ -17,7 +17,8 @@ namespace {
 class CsvPricer {
  public:
   CsvPricer(std::istream& in, std::ostream& out, std::ostream& errors, const CsvSettings& settings)
-      : reader_(in, [this] { writer_.Flush(); }, settings.Reading),
+      : reader_(
+            in, [this] { writer_.Flush(); }, settings.Reading),
         writer_(out),
         errors_(errors),
         settings_(settings) {

@@ -35,14 +35,14 @@ void RemoveOnSignal(const std::string& name) {
   for (const int signal : EndingSignals) {
     struct sigaction old {};
     // A signal the caller ignores (nohup) stays ignored.
-    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      ::sigaction(signal, &action, nullptr);
   }
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target)
-    : target_(std::move(target)), file_(target_), stream_(&buffer_) {
+OutputFile::OutputFile(std::string target) : target_(std::move(target)), file_(target_), stream_(&buffer_) {
   if (const FileResult made = file_.Create()) {
     failure_ = made->Detail;
     stream_.setstate(std::ios::badbit);

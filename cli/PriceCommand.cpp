@@ -191,7 +191,8 @@ int PriceFile(const std::string& path, std::istream& standardInput, const CsvSet
   if (summary.AsOfMissing) throw UsageError(AsOfRule);
   out.flush();
   const std::string input = path == "-" ? "standard input" : "'" + path + "'";
-  for (const std::string& warning : summary.Warnings) err << Program << ": " << input << ": " << warning << '\n';
+  for (const std::string& warning : summary.Warnings)
+    err << Program << ": " << input << ": " << warning << '\n';
   if (summary.MessagesLeftOut > 0) {
     err << Program << ": " << summary.MessagesLeftOut << " more rows with an error (--max-messages "
         << settings.MaxMessages << ")\n";
@@ -287,9 +288,10 @@ int Run(const OptionTexts& texts, std::istream& in, std::ostream& out, std::ostr
     settings.MaxMessages = ReadMaxMessages(texts.MaxMessages);
     if (texts.Columns) settings.Columns = ReadColumns(*texts.Columns, settings);
     if (!texts.Output) return PriceFile(*texts.Csv, in, settings, rowErrorsFail, out, err);
-    return PriceToFile(*texts.Output, [&](std::ostream& file) {
-      return PriceFile(*texts.Csv, in, settings, rowErrorsFail, file, err);
-    }, err);
+    return PriceToFile(
+        *texts.Output,
+        [&](std::ostream& file) { return PriceFile(*texts.Csv, in, settings, rowErrorsFail, file, err); },
+        err);
   }
   if (!texts.Par && !texts.Coupon && !texts.Frequency && !texts.Maturity && !texts.Market && !texts.Clean &&
       !texts.Dirty && !texts.Discount) {

@@ -24,8 +24,10 @@ std::optional<Refusal> NoPriceAt(const PaymentPlan& plan, int periodsPerYear, lo
                              : toNext > 0      ? -perYear / toNext
                                                : -std::numeric_limits<long double>::infinity();
   if (yieldPercent > lowest) return std::nullopt;
-  return Refusal{Input::Quote, "a market rate of " + FormatDisplay(yieldPercent) +
-                                   " gives no price: the rate must be above " + FormatDisplay(lowest), "no_price"};
+  return Refusal{Input::Quote,
+                 "a market rate of " + FormatDisplay(yieldPercent) +
+                     " gives no price: the rate must be above " + FormatDisplay(lowest),
+                 "no_price"};
 }
 
 // The yield with more than one coupon left, by Newton's method on the logarithm of the price

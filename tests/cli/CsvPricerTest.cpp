@@ -58,8 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CsvCase{"one_bond", {}, Header + WorkedRow + "\n", 0, Priced + WorkedRow + WorkedResults + "\n", ""},
         // A last line without its line end may be a file cut short: priced, and warned about.
-        CsvCase{"no_final_newline", {}, Header + WorkedRow, 0, Priced + WorkedRow + WorkedResults + "\n",
-                "parvion-price: standard input: line 2, the last, has no line end: the input may have been cut short\n"},
+        CsvCase{"no_final_newline",
+                {},
+                Header + WorkedRow,
+                0,
+                Priced + WorkedRow + WorkedResults + "\n",
+                "parvion-price: standard input: line 2, the last, has no line end: the input may have been "
+                "cut short\n"},
         CsvCase{"crlf_kept",
                 {},
                 "par,coupon,frequency,maturity,market\r\n" + WorkedRow + "\r\n",
@@ -68,8 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
                     WorkedResults + "\r\n",
                 ""},
         CsvCase{"empty_file", {}, "", 0, "", ""}, CsvCase{"header_only", {}, Header, 0, Priced, ""},
-        CsvCase{"header_only_no_newline", {}, "par,coupon,frequency,maturity,market", 0, Priced,
-                "parvion-price: standard input: line 1, the last, has no line end: the input may have been cut short\n"},
+        CsvCase{"header_only_no_newline",
+                {},
+                "par,coupon,frequency,maturity,market",
+                0,
+                Priced,
+                "parvion-price: standard input: line 1, the last, has no line end: the input may have been "
+                "cut short\n"},
         CsvCase{"names_in_any_case_and_order_with_other_columns",
                 {},
                 "Id,MARKET,Maturity,note,Frequency,Coupon,Par\nA7,4.68,8/1/30,keep me,2,5.25,1000\n",
@@ -103,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 Priced + WorkedRow + WorkedResults + "\n",
                 ""},
-        CsvCase{
-            "blank_lines_skipped_but_counted",
-            {},
-            Header + "\n" + WorkedRow + "\n\n1000,5.25,2,8/1/30,x\n",
-            1,
-            Priced + WorkedRow + WorkedResults + "\n1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
-            "line 5: market: 'x' is not a number\n"},
+        CsvCase{"blank_lines_skipped_but_counted",
+                {},
+                Header + "\n" + WorkedRow + "\n\n1000,5.25,2,8/1/30,x\n",
+                1,
+                Priced + WorkedRow + WorkedResults +
+                    "\n1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
+                "line 5: market: 'x' is not a number\n"},
         // A month on, 2007 days are 10.99 half-years: one whole period fewer.
         CsvCase{"digits_and_as_of_apply_to_every_row",
                 {"--digits", "4", "--as-of", "2025-02-01"},
@@ -121,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "par,coupon,frequency,maturity,market,as_of\n" + WorkedRow + ",2/1/25\n" + WorkedRow + ",\n",
                 0,
-                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error,error_code\n" + WorkedRow +
-                    ",2/1/25,1025.15,0.27,1025.42,,\n" + WorkedRow + "," + WorkedResults + "\n",
+                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error,error_code\n" +
+                    WorkedRow + ",2/1/25,1025.15,0.27,1025.42,,\n" + WorkedRow + "," + WorkedResults + "\n",
                 ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -144,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
             "par,coupon,frequency,maturity,Dirty\n1000,5.25,2,8/1/30,1049.4242924568\n"
             "1000,5.25,2,8/1/30,5000\n1000,5.25,2,2/1/25,1000\n",
             1,
-            "par,coupon,frequency,maturity,Dirty,market,error,error_code\n1000,5.25,2,8/1/30,1049.4242924568,4.680,,\n"
+            "par,coupon,frequency,maturity,Dirty,market,error,error_code\n1000,5.25,2,8/1/"
+            "30,1049.4242924568,4.680,,\n"
             "1000,5.25,2,8/1/30,5000,,Dirty: no market rate from 0 to 100 gives 5000: the dirty price runs "
             "from 85.5177214276351 at 100 to 1310.8136550308 at 0,dirty.no_rate\n"
             "1000,5.25,2,2/1/25,1000,,\"Dirty: the dirty price is 1021.79414784394 at every market rate, so "
@@ -193,16 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "par,coupon,frequency,maturity,market,as_of\n" + WorkedRow + ",soon\n",
                 1,
-                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error,error_code\n" + WorkedRow +
-                    ",soon,,,,as_of: 'soon' is not a valid date,as_of.not_a_date\n",
+                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error,error_code\n" +
+                    WorkedRow + ",soon,,,,as_of: 'soon' is not a valid date,as_of.not_a_date\n",
                 "line 2: as_of: 'soon' is not a valid date\n"},
         CsvCase{"short_and_long_rows_keep_the_header_width",
                 {},
                 Header + "1000,5.25\n" + WorkedRow + ",extra\n" + "  \n" + WorkedRow + "\n",
                 1,
                 Priced + "1000,5.25,,,,,,,2 fields where the header has 5,row.field_count\n" + WorkedRow +
-                    ",,,,6 fields where the header has 5,row.field_count\n" + "  ,,,,,,,,1 field where the header has 5,row.field_count\n" +
-                    WorkedRow + WorkedResults + "\n",
+                    ",,,,6 fields where the header has 5,row.field_count\n" +
+                    "  ,,,,,,,,1 field where the header has 5,row.field_count\n" + WorkedRow + WorkedResults +
+                    "\n",
                 "line 2: 2 fields where the header has 5\nline 3: 6 fields where the header has 5\n"
                 "line 4: 1 field where the header has 5\n"},
         CsvCase{"line_numbers_count_lines_inside_quotes",
@@ -214,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"a\r\nb\r\nc\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\r\n"
                 "d,x,5.25,2,8/1/30,4.68,,,,par: 'x' is not a number,par.not_a_number\r\n",
                 "line 5: par: 'x' is not a number\n"},
-        CsvCase{
-            "quote_left_open_at_the_end",
-            {},
-            Header + WorkedRow + "\n1000,5.25,2,8/1/30,\"4.68\n",
-            1,
-            Priced + WorkedRow + WorkedResults +
-                "\n1000,5.25,2,8/1/30,\"\"\"4.68\",,,,market: the quote opened on line 3 is never closed,row.bad_quote\n",
-            "line 3: market: the quote opened on line 3 is never closed\n"}),
+        CsvCase{"quote_left_open_at_the_end",
+                {},
+                Header + WorkedRow + "\n1000,5.25,2,8/1/30,\"4.68\n",
+                1,
+                Priced + WorkedRow + WorkedResults +
+                    "\n1000,5.25,2,8/1/30,\"\"\"4.68\",,,,market: the quote opened on line 3 is never "
+                    "closed,row.bad_quote\n",
+                "line 3: market: the quote opened on line 3 is never closed\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A header that does not name what a bond needs stops the run before any row: nothing is written,
@@ -262,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 const std::string Ids = "id,par,coupon,frequency,maturity,market\n";
-const std::string PricedIds = "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n";
+const std::string PricedIds =
+    "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n";
 
 // A stray quote never merges lines: the line where it stands is kept with its error, and every
 // line after it is read as a row of its own.
@@ -274,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Ids + "\"A2\"x," + WorkedRow + "\nA3," + WorkedRow + "\n\"A4\"," + WorkedRow + "\n",
                 1,
                 PricedIds + "\"\"\"A2\"\"x\"," + WorkedRow +
-                    ",,,,\"id: text after the closing quote in '\"\"A2\"\"x'\",row.bad_quote\n" + "A3," + WorkedRow +
-                    WorkedResults + "\nA4," + WorkedRow + WorkedResults + "\n",
+                    ",,,,\"id: text after the closing quote in '\"\"A2\"\"x'\",row.bad_quote\n" + "A3," +
+                    WorkedRow + WorkedResults + "\nA4," + WorkedRow + WorkedResults + "\n",
                 "line 2: id: text after the closing quote in '\"A2\"x'\n"},
         CsvCase{
             "quote_never_closed_takes_no_later_line",
@@ -308,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
             PricedIds + "\"\"\"A2\"," + WorkedRow +
                 ",,,,id: the quote opened on line 2 closes on line 4 in a row of 3 fields where the header "
                 "has 6; lines 3 to 4 are read as rows of their own,row.bad_quote\nA3," +
-                WorkedRow + WorkedResults + "\n\"A4\"\"\",1000,5.25,,,,,,,3 fields where the header has 6,row.field_count\n",
+                WorkedRow + WorkedResults +
+                "\n\"A4\"\"\",1000,5.25,,,,,,,3 fields where the header has 6,row.field_count\n",
             "line 2: id: the quote opened on line 2 closes on line 4 in a row of 3 fields where the header "
             "has 6; lines 3 to 4 are read as rows of their own\nline 4 (id A4\"): 3 fields where the header "
             "has 6\n"},
@@ -329,22 +343,22 @@ INSTANTIATE_TEST_SUITE_P(
 // A number needs a digit before its exponent: "." stands for a missing value in many files.
 INSTANTIATE_TEST_SUITE_P(
     WholeNumbers, CsvTest,
-    testing::Values(CsvCase{"lone_point_exponent_or_signs",
-                            {},
-                            Header +
-                                ".,5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,e5\n1000,+.e+7,2,8/1/30,4.68\n",
-                            1,
-                            Priced + ".,5.25,2,8/1/30,4.68,,,,par: '.' is not a number,par.not_a_number\n" +
-                                "1000,5.25,2,8/1/30,e5,,,,market: 'e5' is not a number,market.not_a_number\n" +
-                                "1000,+.e+7,2,8/1/30,4.68,,,,coupon: '+.e+7' is not a number,coupon.not_a_number\n",
-                            "line 2: par: '.' is not a number\nline 3: market: 'e5' is not a number\n"
-                            "line 4: coupon: '+.e+7' is not a number\n"},
-                    CsvCase{"point_with_a_digit_on_either_side",
-                            {},
-                            Header + "1000.,5.25,2,8/1/30,4.68\n",
-                            0,
-                            Priced + "1000.,5.25,2,8/1/30,4.68" + WorkedResults + "\n",
-                            ""}),
+    testing::Values(
+        CsvCase{"lone_point_exponent_or_signs",
+                {},
+                Header + ".,5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,e5\n1000,+.e+7,2,8/1/30,4.68\n",
+                1,
+                Priced + ".,5.25,2,8/1/30,4.68,,,,par: '.' is not a number,par.not_a_number\n" +
+                    "1000,5.25,2,8/1/30,e5,,,,market: 'e5' is not a number,market.not_a_number\n" +
+                    "1000,+.e+7,2,8/1/30,4.68,,,,coupon: '+.e+7' is not a number,coupon.not_a_number\n",
+                "line 2: par: '.' is not a number\nline 3: market: 'e5' is not a number\n"
+                "line 4: coupon: '+.e+7' is not a number\n"},
+        CsvCase{"point_with_a_digit_on_either_side",
+                {},
+                Header + "1000.,5.25,2,8/1/30,4.68\n",
+                0,
+                Priced + "1000.,5.25,2,8/1/30,4.68" + WorkedResults + "\n",
+                ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A message shows control characters as escapes and at most 40 characters of the text.
@@ -356,8 +370,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Header + "10" + Nul + ",5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,4.68\t\x7f\n",
                 1,
-                Priced + "10" + Nul + ",5.25,2,8/1/30,4.68,,,,par: '10\\0' is not a number,par.not_a_number\n" +
-                    "1000,5.25,2,8/1/30,4.68\t\x7f,,,,market: '4.68\\t\\x7f' is not a number,market.not_a_number\n",
+                Priced + "10" + Nul +
+                    ",5.25,2,8/1/30,4.68,,,,par: '10\\0' is not a number,par.not_a_number\n" +
+                    "1000,5.25,2,8/1/30,4.68\t\x7f,,,,market: '4.68\\t\\x7f' is not a "
+                    "number,market.not_a_number\n",
                 "line 2: par: '10\\0' is not a number\nline 3: market: '4.68\\t\\x7f' is not a number\n"},
         CsvCase{"long_text_shortened",
                 {},
@@ -386,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "Error,Dirty,par,coupon,frequency,maturity,market,note\nold,1,1000,5.25,2,8/1/30,4.68,n\n",
                 0,
-                "Error,Dirty,par,coupon,frequency,maturity,market,note,clean,accrued,error_code\n,1049.42,1000,5.25,2,8/"
+                "Error,Dirty,par,coupon,frequency,maturity,market,note,clean,accrued,error_code\n,1049.42,"
+                "1000,5.25,2,8/"
                 "1/30,4.68,n,1027.36,22.06,\n",
                 ""},
         CsvCase{"solved_file_priced_at_its_market_rate",
@@ -397,15 +414,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "30,1027.36,4.68,,22.06,1049.42,\n",
                 ""},
         // Figures of an earlier run that this one does not give would stand beside its own.
-        CsvCase{
-            "columns_of_results_not_given_are_emptied",
-            {},
-            "par,coupon,frequency,maturity,clean,accrued,error,duration\n"
-            "1000,5.25,2,8/1/30,1027.3606374260,22.06,old,7.1\n",
-            0,
-            "par,coupon,frequency,maturity,clean,accrued,error,duration,market,error_code\n"
-            "1000,5.25,2,8/1/30,1027.3606374260,,,,4.680000,\n",
-            ""}),
+        CsvCase{"columns_of_results_not_given_are_emptied",
+                {},
+                "par,coupon,frequency,maturity,clean,accrued,error,duration\n"
+                "1000,5.25,2,8/1/30,1027.3606374260,22.06,old,7.1\n",
+                0,
+                "par,coupon,frequency,maturity,clean,accrued,error,duration,market,error_code\n"
+                "1000,5.25,2,8/1/30,1027.3606374260,,,,4.680000,\n",
+                ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Each row may name its method and basis; the options give the rest. The market's figures are the
@@ -449,7 +465,9 @@ INSTANTIATE_TEST_SUITE_P(
                 WorkedRow + ",,market,\n",
             1,
             PricedMethods + "A," + WorkedRow +
-                ",,markets,,,,,method: 'markets' is not a method: estimate or market,method.not_a_method\nB," + WorkedRow +
+                ",,markets,,,,,method: 'markets' is not a method: estimate or "
+                "market,method.not_a_method\nB," +
+                WorkedRow +
                 ",,market,7,,,,\"basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
                 "actual/365, 4 European 30/360\",basis.not_a_basis\nC," +
                 WorkedRow + ",,market,x,,,,basis: 'x' is not a whole number,basis.not_a_whole_number\n" +
@@ -478,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 PricedMethods + "A," + WorkedRow + ",,MARKET,,1027.69,21.83,1049.51,,\nB," + WorkedRow +
                     ",,Market,,1027.69,21.83,1049.51,,\nC,1000,5.25,0,8/1/30,4.68,,market,,,,,\"frequency: "
-                    "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12\",frequency.zero_coupon_with_coupon\n"
+                    "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or "
+                    "12\",frequency.zero_coupon_with_coupon\n"
                     "D,1000,5.25,0,8/1/30,4.68,,,,775.35,0.00,775.35,,\n",
                 "line 4 (id C): frequency: frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 "
                 "or 12\n"},
@@ -549,7 +568,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--method", "market", "--risk", "--as-of", "2018-07-01", "--digits", "4"},
                 "convexity,par,coupon,frequency,maturity,clean\nold," + DurationExample + ",89.716633485\n",
                 0,
-                "convexity,par,coupon,frequency,maturity,clean,market,duration,modified,error,error_code\n187.5853," +
+                "convexity,par,coupon,frequency,maturity,clean,market,duration,modified,error,error_"
+                "code\n187.5853," +
                     DurationExample + ",89.716633485,9.0000,10.9191,10.4489,,\n",
                 ""},
         CsvCase{"risk_refused_for_a_row_by_the_estimate",
@@ -559,7 +579,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,duration,modified,convexity,"
                 "error,error_code\n" +
                     DurationExample +
-                    ",9,estimate,,,,,,,method: the estimate gives no duration or convexity,method.estimate_gives_no_risk\n",
+                    ",9,estimate,,,,,,,method: the estimate gives no duration or "
+                    "convexity,method.estimate_gives_no_risk\n",
                 "line 2: method: the estimate gives no duration or convexity\n"},
         CsvCase{
             "risk_needs_the_market_method",
@@ -586,7 +607,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,previous_coupon,next_coupon,"
                 "coupons_left,days_accrued,days_in_period,days_to_next,error,error_code\n"
-                "100,8,2,2011-11-15,9,estimate,,,,,,,,,,method: the estimate knows no coupon dates,method.estimate_gives_no_coupon_dates\n",
+                "100,8,2,2011-11-15,9,estimate,,,,,,,,,,method: the estimate knows no coupon "
+                "dates,method.estimate_gives_no_coupon_dates\n",
                 "line 2: method: the estimate knows no coupon dates\n"},
         CsvCase{
             "coupon_dates_need_the_market_method",
@@ -696,19 +718,19 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Chunks, CsvTest,
     testing::Values(
-        CsvCase{
-            "columns_and_no_header",
-            {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
-            "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
-            1,
-            "A1," + WorkedRow + WorkedResults + "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
-            "line 2 (id A2): market: 'x' is not a number\n"},
+        CsvCase{"columns_and_no_header",
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
+                "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
+                1,
+                "A1," + WorkedRow + WorkedResults +
+                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
+                "line 2 (id A2): market: 'x' is not a number\n"},
         CsvCase{"columns_give_the_header",
                 {"--columns", "id,par,coupon,frequency,maturity,market", "--as-of", "1/1/25"},
                 "A1," + WorkedRow + "\r\n",
                 0,
-                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\r\nA1," + WorkedRow +
-                    WorkedResults + "\r\n",
+                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\r\nA1," +
+                    WorkedRow + WorkedResults + "\r\n",
                 ""},
         CsvCase{"columns_of_an_empty_chunk",
                 {"--columns", "par,coupon,frequency,maturity,market", "--as-of", "1/1/25"},
@@ -731,15 +753,15 @@ INSTANTIATE_TEST_SUITE_P(
             "parvion-price: --columns: frequency: the header has no such column\nRun 'parvion-price --help' "
             "for the options.\n"},
         // Chunks may be priced on machines in other time zones, each with its own today.
-        CsvCase{
-            "columns_need_a_valuation_date",
-            {"--columns", "par,coupon,frequency,maturity,market"},
-            WorkedRow + "\n",
-            2,
-            "",
-            "parvion-price: --as-of is needed with --no-header, --columns and standard input, unless the rows "
-            "have an as_of column: rows priced in pieces, or again another day, must share one valuation "
-            "date\nRun 'parvion-price --help' for the options.\n"},
+        CsvCase{"columns_need_a_valuation_date",
+                {"--columns", "par,coupon,frequency,maturity,market"},
+                WorkedRow + "\n",
+                2,
+                "",
+                "parvion-price: --as-of is needed with --no-header, --columns and standard input, unless the "
+                "rows "
+                "have an as_of column: rows priced in pieces, or again another day, must share one valuation "
+                "date\nRun 'parvion-price --help' for the options.\n"},
         // Engines that hand over each file whole send its header line with its rows.
         CsvCase{"header_lines_repeating_the_columns_are_no_rows",
                 {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
@@ -763,13 +785,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Files joined with cat: each one's header line, and its byte-order mark, in every mode.
         CsvCase{"header_lines_of_joined_files_are_no_rows",
                 {},
-                Ids + "A1," + WorkedRow + "\n\xEF\xBB\xBFID,Par,Coupon,Frequency,Maturity,Market\nA2," + WorkedRow + "\n",
+                Ids + "A1," + WorkedRow + "\n\xEF\xBB\xBFID,Par,Coupon,Frequency,Maturity,Market\nA2," +
+                    WorkedRow + "\n",
                 0,
                 PricedIds + "A1," + WorkedRow + WorkedResults + "\nA2," + WorkedRow + WorkedResults + "\n",
                 ""},
         CsvCase{"byte_order_mark_with_columns",
                 {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
-                "\xEF\xBB\xBF" "A1," + WorkedRow + "\n",
+                "\xEF\xBB\xBF"
+                "A1," +
+                    WorkedRow + "\n",
                 0,
                 "A1," + WorkedRow + WorkedResults + "\n",
                 ""},
@@ -778,9 +803,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--row-errors", "ok"},
                 Ids + "A1," + WorkedRow + std::string(1 << 21, '0') + "\nA2," + WorkedRow + "\n",
                 0,
-                PricedIds + ",,,,,,,,,\"the line is longer than 1048576 bytes, the most a row may have, so none of "
-                            "its fields is read\",row.too_long\nA2," + WorkedRow + WorkedResults + "\n",
-                "line 2: the line is longer than 1048576 bytes, the most a row may have, so none of its fields is "
+                PricedIds +
+                    ",,,,,,,,,\"the line is longer than 1048576 bytes, the most a row may have, so none of "
+                    "its fields is read\",row.too_long\nA2," +
+                    WorkedRow + WorkedResults + "\n",
+                "line 2: the line is longer than 1048576 bytes, the most a row may have, so none of its "
+                "fields is "
                 "read\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -821,7 +849,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--id-column", "Ref"},
                 "ref,par,coupon,frequency,maturity,market\nR\t7,1000,5.25,2,8/1/30,x\n",
                 1,
-                "ref,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\nR\t7,1000,5.25,2,8/1/"
+                "ref,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\nR\t7,1000,5."
+                "25,2,8/1/"
                 "30,x,,,,"
                 "market: 'x' is not a number,market.not_a_number\n",
                 "line 2 (id R\\t7): market: 'x' is not a number\n"},
@@ -847,7 +876,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Priced + "1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n"
                          "1000,5.25,2,8/1/30,y,,,,market: 'y' is not a number,market.not_a_number\n"
                          "1000,5.25,2,x,4.68,,,,maturity: 'x' is not a valid date,maturity.not_a_date\n",
-                "line 2: market: 'x' is not a number\nparvion-price: 2 more rows with an error (--max-messages 1)\n"}),
+                "line 2: market: 'x' is not a number\nparvion-price: 2 more rows with an error "
+                "(--max-messages 1)\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Input that gives its text, then fails as a failing disk does.

@@ -467,8 +467,10 @@ TEST_F(ProgramTest, PricesAFileByItsName) {
 // priced to the same bytes in every time zone: 1/1/2090 puts 8/1/30 in 2130 and 8/1 in 2090, which
 // the clock's year would put in 2030 and this year.
 TEST_F(ProgramTest, ReadsYearsAroundTheValuationDateInEveryTimeZone) {
-  const std::string bonds = "id,par,coupon,frequency,maturity,market\nA,1000,5,2,8/1/30,4.5\nB,1000,5,2,8/1,4.5\n";
-  const std::vector<std::string> args{"--csv", "-", "--as-of", "2090-01-01", "--method", "market", "--coupon-dates"};
+  const std::string bonds =
+      "id,par,coupon,frequency,maturity,market\nA,1000,5,2,8/1/30,4.5\nB,1000,5,2,8/1,4.5\n";
+  const std::vector<std::string> args{"--csv",    "-",      "--as-of",       "2090-01-01",
+                                      "--method", "market", "--coupon-dates"};
   const Outcome east = Run(args, bonds, "", "Pacific/Kiritimati");
   const Outcome west = Run(args, bonds, "", "Pacific/Pago_Pago");
   EXPECT_EQ(east.status, 0) << east.err;
@@ -476,7 +478,8 @@ TEST_F(ProgramTest, ReadsYearsAroundTheValuationDateInEveryTimeZone) {
   EXPECT_NE(east.out.find("\nA,1000,5,2,8/1/30,4.5,1092.82,20.79,1113.60,2089-08-01,2090-02-01,82,"),
             std::string::npos)
       << east.out;
-  EXPECT_NE(east.out.find("\nB,1000,5,2,8/1,4.5,1002.81,20.79,1023.60,2089-08-01,2090-02-01,2,"), std::string::npos)
+  EXPECT_NE(east.out.find("\nB,1000,5,2,8/1,4.5,1002.81,20.79,1023.60,2089-08-01,2090-02-01,2,"),
+            std::string::npos)
       << east.out;
 }
 
@@ -526,7 +529,8 @@ TEST_F(ProgramTest, StrictReadingRefusesAFileCutShort) {
   EXPECT_EQ(strict.out.find("\nB,"), std::string::npos) << strict.out;
   EXPECT_EQ(strict.err, "parvion-price: cannot read '" + file + "': " + cut);
   std::ofstream(folder_ / "priced.csv") << "an earlier run's\n";
-  const Outcome kept = Run({"--csv", file, "--as-of", "1/1/25", "--strict", "--output", (folder_ / "priced.csv").string()});
+  const Outcome kept =
+      Run({"--csv", file, "--as-of", "1/1/25", "--strict", "--output", (folder_ / "priced.csv").string()});
   EXPECT_EQ(kept.status, 3);
   EXPECT_EQ(Contents(folder_ / "priced.csv"), "an earlier run's\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 5)
@@ -538,14 +542,17 @@ TEST_F(ProgramTest, StrictReadingRefusesAFileCutShort) {
 TEST_F(ProgramTest, WritesTheOutputFileOnceComplete) {
   std::ofstream(folder_ / "bonds.csv") << "id,par,coupon,frequency,maturity,market\nA,1000,5,2,8/1/30,x\n";
   const std::string priced = (folder_ / "priced.csv").string();
-  const Outcome run = Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--output", priced});
+  const Outcome run =
+      Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--output", priced});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(Contents(priced), "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n"
-                              "A,1000,5,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n");
+  EXPECT_EQ(Contents(priced),
+            "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n"
+            "A,1000,5,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n");
   EXPECT_EQ(fs::status(priced).permissions() & fs::perms::others_write, fs::perms::none);
   const std::string nowhere = (folder_ / "missing" / "priced.csv").string();
-  const Outcome missing = Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--output", nowhere});
+  const Outcome missing =
+      Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--output", nowhere});
   EXPECT_EQ(missing.status, 3);
   EXPECT_EQ(missing.err.rfind("parvion-price: cannot write '" + nowhere + "': ", 0), 0u) << missing.err;
 }
