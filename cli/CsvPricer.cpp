@@ -78,6 +78,10 @@ class CsvPricer {
       return;
     }
     reader_.ExpectHeader(header);
+    copiedWhole_ =
+        std::none_of(layout_.Placement.Written.begin(), layout_.Placement.Written.end(),
+                     [](const auto& written) { return written.has_value(); }) &&
+        std::none_of(layout_.Emptied.begin(), layout_.Emptied.end(), [](bool emptied) { return emptied; });
     header_ = std::move(header);
     headerPending_ = settings_.WriteHeader;
   }
@@ -125,13 +129,10 @@ class CsvPricer {
       code_ = Matched(column) + "." + std::string(priced.Refused.Code);
     }
     const std::size_t width = header_->Width();
-    for (std::size_t i = 0; i < width; ++i) {
-      if (i > 0) writer_.Separator();
-      if (const std::optional<std::size_t> written = layout_.Placement.Written[i]) {
-        WriteResult(*written, priced);
-      } else if (i < record_.Count && !layout_.Emptied[i]) {
-        writer_.Field(record_.Fields[i]);
-      }
+    if (copiedWhole_ && record_.Plain && record_.Count == width) {
+      writer_.Fields(record_.Text);
+    } else {
+      WriteInputs(priced);
     }
     for (const std::size_t written : layout_.Placement.Appended) {
       writer_.Separator();
@@ -139,6 +140,18 @@ class CsvPricer {
     }
     writer_.EndRecord(lineEnd_);
     if (reason_ && ++summary_.FailedRows <= settings_.MaxMessages) Report(record_.Line, *reason_, RowId());
+  }
+
+  // The header's columns field by field: each result in its place, an emptied one left empty.
+  void WriteInputs(const Result<Pricing>& priced) {
+    for (std::size_t i = 0; i < header_->Width(); ++i) {
+      if (i > 0) writer_.Separator();
+      if (const std::optional<std::size_t> written = layout_.Placement.Written[i]) {
+        WriteResult(*written, priced);
+      } else if (i < record_.Count && !layout_.Emptied[i]) {
+        writer_.Field(record_.Fields[i]);
+      }
+    }
   }
 
   // The row's bond read, priced and checked for printing: its quote from the column of its kind of
@@ -208,6 +221,8 @@ class CsvPricer {
   std::optional<CsvHeader> header_;  // once read
   bool headerPending_ = false;       // the header is still to be written
   CsvLayout layout_;
+  // Every result follows the header's columns: a plain row is copied as it was read.
+  bool copiedWhole_ = false;
   Digits digits_;
   std::string lineEnd_ = "\n";  // as the input's first line ended
 
