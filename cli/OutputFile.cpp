@@ -2,6 +2,7 @@
 #include "OutputFile.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,13 +17,37 @@ namespace {
 // The new file that a signal ending the process removes first: a copy the handler can read.
 char pendingName[PATH_MAX];
 volatile sig_atomic_t pending = 0;
-constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// SIGPIPE too: standard error may be a pipe that an engine stopping its jobs closes.
+constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
 
 extern "C" void RemovePending(int signal) {
   if (pending != 0) ::unlink(pendingName);
   // The handler is reset as it runs: the signal, raised again, ends the process as it would have.
   ::raise(signal);
 }
+
+sigset_t EndingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : EndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// The ending signals held back while the new file is made and its name handed to the handler: one
+// that arrives meanwhile is delivered once the handler can remove the file.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    const sigset_t set = EndingSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+  }
+  ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 void RemoveOnSignal(const std::string& name) {
   if (name.size() >= sizeof pendingName) return;
@@ -31,7 +56,7 @@ void RemoveOnSignal(const std::string& name) {
   struct sigaction action {};
   action.sa_handler = RemovePending;
   action.sa_flags = static_cast<int>(SA_RESETHAND);
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = EndingSet();
   for (const int signal : EndingSignals) {
     struct sigaction old {};
     // A signal the caller ignores (nohup) stays ignored.
@@ -43,6 +68,7 @@ void RemoveOnSignal(const std::string& name) {
 }  // namespace
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)), file_(target_), stream_(&buffer_) {
+  const HeldSignals held;
   if (const FileResult made = file_.Create()) {
     failure_ = made->Detail;
     stream_.setstate(std::ios::badbit);
@@ -58,8 +84,11 @@ std::optional<std::string> OutputFile::Commit() {
   stream_.flush();
   if (failure_) return failure_;
   if (!stream_) return Failed(buffer_.Error(), "Writing " + target_).Detail;
+  // Until the rename a signal still removes the file, flushing to the disk (which can take long)
+  // included; after it, the name it would remove is gone.
+  const FileResult replaced = file_.Commit();
   pending = 0;
-  if (const FileResult replaced = file_.Commit()) return replaced->Detail;
+  if (replaced) return replaced->Detail;
   return std::nullopt;
 }
 

@@ -12,9 +12,9 @@ namespace parvion {
 
 // A file written as a new file beside its target, which takes the target's place only once
 // complete: until Commit the target is what it was (or absent), whatever becomes of the process.
-// The new file is removed when the object goes without a Commit, and when SIGTERM, SIGINT or SIGHUP
-// ends the process meanwhile; one that SIGKILL leaves (".NAME.xxxxxx.tmp" beside NAME) the next run
-// writing NAME removes.
+// The new file is removed when the object goes without a Commit, and when SIGTERM, SIGINT, SIGHUP or
+// SIGPIPE ends the process meanwhile (until the rename, its flush to the disk included); one that
+// SIGKILL leaves (".NAME.xxxxxx.tmp" beside NAME) the next run writing NAME removes.
 class OutputFile {
  public:
   explicit OutputFile(std::string target);
