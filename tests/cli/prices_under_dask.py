@@ -48,7 +48,10 @@ class Runs:
         run = subprocess.run([sys.executable, str(self.script), str(pattern), str(priced), "--blocksize",
                               str(blocksize), *more], env=self.environment, capture_output=True, timeout=150)
         parts = {path.name: path.read_bytes() for path in sorted(priced.glob("part-*.csv"))}
-        return run.returncode, run.stderr, parts
+        # The program's messages and the script's own; Dask's logging on a busy machine aside.
+        messages = b"".join(line for line in run.stderr.splitlines(keepends=True)
+                            if line.startswith((b"line ", b"parvion-price: ")) or b" is missing: " in line)
+        return run.returncode, messages, parts
 
 
 def main():
@@ -92,7 +95,7 @@ def main():
                             (b"".join(parts.values()).count(b"\n"), one.stdout.count(b"\n")))
 
         with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                      dashboard_address=None, local_directory=str(work)) as cluster:
+                                      dashboard_address=":0", local_directory=str(work)) as cluster:
             on_cluster = ("--scheduler", cluster.scheduler_address)
             flagged = work / "flagged"
             flagged.mkdir()
