@@ -34,6 +34,7 @@ sys.path.insert(0, manager.getPrefsDir())
 sys.exit(orca.main())
 """
 PATIENCE = 60  # seconds: Orca and the program starting, under the sanitizers, on a busy machine
+MENU_ATTEMPTS = 3
 
 
 class Speech:
@@ -50,11 +51,11 @@ class Speech:
         except FileNotFoundError:
             return ""
 
-    def heard(self, *phrases):
+    def heard(self, *phrases, patience=PATIENCE):
         """Waits until the phrases have been spoken, in that order, after what was heard before."""
         pattern = re.compile(".*?".join(re.escape(phrase) for phrase in phrases))
         try:
-            found = wait_for(lambda: pattern.search(self.since()), f"Orca to speak {phrases}", PATIENCE)
+            found = wait_for(lambda: pattern.search(self.since()), f"Orca to speak {phrases}", patience)
         except AssertionError as error:
             raise AssertionError(f"{error}; it spoke: {self.since()!r}") from None
         self.heard_up_to += found.end()
@@ -119,9 +120,21 @@ class SpokenResultsTest(unittest.TestCase):
         self.speech.heard("notification Clean Bond Price 1500, Accrued Interest 0, Dirty Bond Price 1500")
 
     def choose_market(self):
-        """Alt+M, M: the letter once the menu is open, as a user hears it open."""
-        self.type_keys("alt+m")
-        self.speech.heard("Calculator's Estimate checked")
+        """Alt+M, M: the letter once the menu is open, as a user hears it open.
+
+        While the screen reader answers slowly, the toolkit's relay of keys to it can lose one (its
+        queue of keys awaiting an answer falls out of step: "notifyKeyboardListenerCallback with no
+        queued key"); an Alt+M lost so leaves the menu bar highlighted, which Escape undoes."""
+        for attempt in range(1, MENU_ATTEMPTS + 1):
+            self.type_keys("alt+m")
+            try:
+                self.speech.heard("Calculator's Estimate checked",
+                                  patience=PATIENCE if attempt == MENU_ATTEMPTS else PATIENCE / 4)
+                break
+            except AssertionError:
+                if attempt == MENU_ATTEMPTS:
+                    raise
+                self.type_keys("Escape")
         self.type_keys("m")
         self.speech.heard("notification Market, Actual/Actual")
 
