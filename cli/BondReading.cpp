@@ -17,6 +17,21 @@ namespace parvion {
 
 namespace {
 
+// How a bond's dates read a two-digit or missing year: around its valuation date's year where that
+// is given, else around the clock's.
+struct YearRule {
+  std::optional<double> ValuationDate;
+  int CurrentYear;
+  std::optional<double> Read(std::string_view text) const {
+    return ValuationDate ? ReadDateAsOf(text, *ValuationDate) : ReadDate(text, CurrentYear);
+  }
+};
+
+Result<double> ReadDateOf(Input input, std::string_view text, const YearRule& years) {
+  if (const std::optional<double> date = years.Read(text)) return *date;
+  return Refusal{input, Quoted(text) + " is not a valid date", "not_a_date"};
+}
+
 // The method and basis a bond's texts name over the run's; only a bond reads a method.
 std::optional<Refusal> ReadChoice(const BondTexts& texts, Security kind, PricingChoice& choice) {
   if (const std::string_view method = texts[IndexOf(Input::Method)];
@@ -33,7 +48,7 @@ std::optional<Refusal> ReadChoice(const BondTexts& texts, Security kind, Pricing
   return std::nullopt;
 }
 
-std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTerms& bond) {
+std::optional<Refusal> ReadTerms(const BondTexts& texts, const YearRule& years, BondTerms& bond) {
   const auto text = [&texts](Input input) { return texts[IndexOf(input)]; };
   Result<long double> par = ReadNonNegative(Input::Par, text(Input::Par));
   if (!par.Value) return std::move(par.Refused);
@@ -52,14 +67,15 @@ std::optional<Refusal> ReadTerms(const BondTexts& texts, int currentYear, BondTe
     bond.Frequency = *frequency.Value;
   }
 
-  Result<double> maturity = ReadDateOf(Input::Maturity, text(Input::Maturity), currentYear);
+  if (text(Input::Maturity).empty()) return Refusal{Input::Maturity, "no value given", "no_value"};
+  Result<double> maturity = ReadDateOf(Input::Maturity, text(Input::Maturity), years);
   if (!maturity.Value) return std::move(maturity.Refused);
   bond.MaturityDate = *maturity.Value;
   return std::nullopt;
 }
 
 // Calls as DATE@PRICE, separated by ';'.
-Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
+Result<std::vector<Call>> ReadCalls(std::string_view text, const YearRule& years) {
   std::vector<Call> calls;
   calls.reserve(text.size() / 8 + 1);  // no call is written in fewer than 8 characters: 1/1/30@1
   for (std::size_t at = 0; at <= text.size();) {
@@ -67,8 +83,8 @@ Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
     const std::string_view call = text.substr(at, end - at);
     const std::size_t mark = call.find('@');
     if (mark == std::string_view::npos || mark + 1 == call.size())
-      return Refusal{Input::Calls, Quoted(call) + " is not DATE@PRICE"};
-    Result<double> date = ReadDateOf(Input::Calls, call.substr(0, mark), currentYear);
+      return Refusal{Input::Calls, Quoted(call) + " is not DATE@PRICE", "not_date_at_price"};
+    Result<double> date = ReadDateOf(Input::Calls, call.substr(0, mark), years);
     if (!date.Value) return std::move(date.Refused);
     Result<long double> price = ReadReal(Input::Calls, call.substr(mark + 1));
     if (!price.Value) return std::move(price.Refused);
@@ -79,13 +95,13 @@ Result<std::vector<Call>> ReadCalls(std::string_view text, int currentYear) {
 }
 
 // The odd-period dates and the redemption, each optional.
-std::optional<Refusal> ReadOddTerms(const BondTexts& texts, int currentYear, BondTerms& bond) {
+std::optional<Refusal> ReadOddTerms(const BondTexts& texts, const YearRule& years, BondTerms& bond) {
   for (const auto& [input, date] :
        {std::pair{Input::Issue, &bond.IssueDate}, std::pair{Input::FirstCoupon, &bond.FirstCoupon},
         std::pair{Input::LastCoupon, &bond.LastCoupon}}) {
     const std::string_view text = texts[IndexOf(input)];
     if (text.empty()) continue;
-    Result<double> read = ReadDateOf(input, text, currentYear);
+    Result<double> read = ReadDateOf(input, text, years);
     if (!read.Value) return std::move(read.Refused);
     *date = *read.Value;
   }
@@ -95,7 +111,7 @@ std::optional<Refusal> ReadOddTerms(const BondTexts& texts, int currentYear, Bon
     bond.Redemption = *redemption.Value;
   }
   if (const std::string_view text = texts[IndexOf(Input::Calls)]; !text.empty()) {
-    Result<std::vector<Call>> calls = ReadCalls(text, currentYear);
+    Result<std::vector<Call>> calls = ReadCalls(text, years);
     if (!calls.Value) return std::move(calls.Refused);
     bond.Calls = *std::move(calls.Value);
   }
@@ -127,7 +143,7 @@ std::optional<PricingMethod> ReadMethod(std::string_view text) {
 }
 
 Refusal UnknownMethod(std::string_view text) {
-  return Refusal{Input::Method, Quoted(text) + " is not a method: estimate or market"};
+  return Refusal{Input::Method, Quoted(text) + " is not a method: estimate or market", "not_a_method"};
 }
 
 std::optional<Security> ReadSecurity(std::string_view text) {
@@ -140,7 +156,8 @@ std::optional<Security> ReadSecurity(std::string_view text) {
 }
 
 Refusal UnknownSecurity(std::string_view text) {
-  return Refusal{Input::Security, Quoted(text) + " is not a security: bond, discount or at-maturity"};
+  return Refusal{Input::Security, Quoted(text) + " is not a security: bond, discount or at-maturity",
+                 "not_a_security"};
 }
 
 Result<Security> SecurityOf(const BondTexts& texts, const RunChoice& run) {
@@ -153,8 +170,8 @@ Result<Security> SecurityOf(const BondTexts& texts, const RunChoice& run) {
 Refusal UnknownBasis(std::string_view text) {
   const IntegerParse whole = ParseInteger(text);
   if (text.empty() || whole.ErrorPos != 0)
-    return Refusal{Input::Basis, Quoted(text) + " is not a whole number"};
-  return Refusal{Input::Basis, Quoted(text) + " is not a basis: " + DayBasisList()};
+    return Refusal{Input::Basis, Quoted(text) + " is not a whole number", "not_a_whole_number"};
+  return Refusal{Input::Basis, Quoted(text) + " is not a basis: " + DayBasisList(), "not_a_basis"};
 }
 
 Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, const RunDates& dates,
@@ -169,12 +186,17 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
   request.Bond.Kind = *kind.Value;
   if (auto foreign = ForeignText(texts, *kind.Value)) return *std::move(foreign);
   if (auto refused = ReadChoice(texts, *kind.Value, request.Choice)) return *std::move(refused);
-  if (auto refused = ReadTerms(texts, dates.CurrentYear, request.Bond)) return *std::move(refused);
-  if (const std::string_view asOf = texts[IndexOf(Input::ValuationDate)]; !asOf.empty()) {
-    Result<double> date = ReadDateOf(Input::ValuationDate, asOf, dates.CurrentYear);
-    if (!date.Value) return std::move(date.Refused);
-    request.ValuationDate = *date.Value;
-  }
+  // The row's own valuation date first, around the run's, as the year of its other dates follows it;
+  // its fault is said where it was before the terms' faults were.
+  const YearRule runYears{dates.Given ? std::optional(dates.ValuationDate) : std::nullopt, dates.CurrentYear};
+  const std::string_view asOf = texts[IndexOf(Input::ValuationDate)];
+  Result<double> rowDate =
+      asOf.empty() ? Result<double>(dates.ValuationDate) : ReadDateOf(Input::ValuationDate, asOf, runYears);
+  YearRule years = runYears;
+  if (rowDate.Value && !asOf.empty()) years.ValuationDate = *rowDate.Value;
+  if (auto refused = ReadTerms(texts, years, request.Bond)) return *std::move(refused);
+  if (!rowDate.Value) return std::move(rowDate.Refused);
+  request.ValuationDate = *rowDate.Value;
   // The market's method prices at any rate it can discount by, negative ones among them.
   const std::string_view given = texts[IndexOf(Input::Quote)];
   Result<long double> value = quote == QuoteKind::MarketRate &&
@@ -184,13 +206,14 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
                                   : ReadReal(Input::Quote, given);
   if (!value.Value) return std::move(value.Refused);
   request.Given.Value = *value.Value;
-  if (auto refused = ReadOddTerms(texts, dates.CurrentYear, request.Bond)) return *std::move(refused);
+  if (auto refused = ReadOddTerms(texts, years, request.Bond)) return *std::move(refused);
   if (request.Bond.MaturityDate < request.ValuationDate) {
     // Four-digit years show the century that a two-digit year was given.
-    return Refusal{Input::Maturity, Quoted(texts[IndexOf(Input::Maturity)]) + " is " +
-                                        FormatFullDate(request.Bond.MaturityDate) +
-                                        ", before the valuation date " +
-                                        FormatFullDate(request.ValuationDate)};
+    return Refusal{Input::Maturity,
+                   Quoted(texts[IndexOf(Input::Maturity)]) + " is " +
+                       FormatFullDate(request.Bond.MaturityDate) + ", before the valuation date " +
+                       FormatFullDate(request.ValuationDate),
+                   "before_valuation_date"};
   }
   return request;
 }

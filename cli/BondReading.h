@@ -17,7 +17,10 @@ using BondTexts = std::array<std::string_view, InputCount>;
 
 struct RunDates {
   double ValuationDate;  // the run's: --as-of, or today
-  int CurrentYear;       // decides two-digit years, as in the window
+  int CurrentYear;       // the clock's, which decides two-digit and missing years as in the window...
+  // ...unless the valuation date is given (--as-of, or a row's as_of): then its year decides them,
+  // so that the same text is the same date on every machine, in every time zone, at every hour.
+  bool Given = false;
 };
 
 // What the run asks of every bond: the method and basis of those that name none, and the figures

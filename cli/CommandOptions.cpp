@@ -88,7 +88,16 @@ constexpr OptionSpec Options[] = {
      "their error and the exit status stays 0"},
     {"--id-column", &OptionTexts::IdColumn, "NAME", BatchGroup,
      "The column whose text names a row in the messages (default: id, where the file has one)"},
-    {"--as-of", &OptionTexts::AsOf, "DATE", OtherGroup, "Valuation date (default: today)",
+    {"--strict", &OptionTexts::Strict, nullptr, BatchGroup,
+     "A last line without its line end, or an input that shrinks while it is read, stops the run (exit "
+     "status 3); without --strict each is a warning"},
+    {"--output", &OptionTexts::Output, "FILE", BatchGroup,
+     "Write to FILE, through a file beside it put in its place only once every row is written"},
+    {"--max-messages", &OptionTexts::MaxMessages, "N", BatchGroup,
+     "Messages for rows with an error, at most (default 200); one line counts the rest"},
+    {"--as-of", &OptionTexts::AsOf, "DATE", OtherGroup,
+     "Valuation date, whose year decides two-digit and missing years (default: today; needed with "
+     "--no-header, --columns and standard input unless the rows have an as_of column)",
      Input::ValuationDate},
     {"--digits", &OptionTexts::Digits, "N", OtherGroup,
      "Decimals printed, 0 to 30 (default: 2; for the market rate and the risk figures 6)"},
@@ -116,14 +125,13 @@ void CheckCombinations(const OptionTexts& texts) {
         throw UsageError(std::string(spec.Name) + " cannot be given with --csv: the file holds the bonds");
       }
     }
-    // Rows spread over machines and time zones would otherwise be valued each as of its own today.
-    if (texts.Columns && !texts.AsOf)
-      throw UsageError("--columns needs --as-of: rows priced apart must share one valuation date");
     return;
   }
   for (const auto& [text, name] :
        {std::pair{&texts.Columns, "--columns"}, std::pair{&texts.NoHeader, "--no-header"},
-        std::pair{&texts.RowErrors, "--row-errors"}, std::pair{&texts.IdColumn, "--id-column"}}) {
+        std::pair{&texts.RowErrors, "--row-errors"}, std::pair{&texts.IdColumn, "--id-column"},
+        std::pair{&texts.Strict, "--strict"}, std::pair{&texts.Output, "--output"},
+        std::pair{&texts.MaxMessages, "--max-messages"}}) {
     if (*text) throw UsageError(std::string(name) + " is for --csv");
   }
 }

@@ -27,7 +27,7 @@ struct OptionTexts {
   // --call given more than once: its values joined by ';', as a file's calls column holds them.
   std::optional<std::string> Par, Coupon, Frequency, Maturity, Issue, FirstCoupon, LastCoupon, Redemption,
       Call, Market, Clean, Dirty, Discount, Security, Method, Basis, Risk, CouponDates, Schedule, Csv,
-      Columns, NoHeader, RowErrors, IdColumn, AsOf, Digits;
+      Columns, NoHeader, RowErrors, IdColumn, Strict, Output, MaxMessages, AsOf, Digits;
 };
 
 // The option library splits the command line into options and their values; the program judges

@@ -2,8 +2,34 @@
 #include "CsvColumns.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace parvion {
+
+namespace {
+
+// The columns named as a result that the layout neither writes nor reads as an input.
+std::vector<bool> StaleResults(const CsvHeader& header, const CsvLayout& layout) {
+  std::vector<bool> read(header.Width(), false);
+  for (const auto& column : layout.Inputs) {
+    if (column) read[*column] = true;
+  }
+  for (const auto& column : {layout.Market, layout.Discount, layout.Price}) {
+    if (column) read[*column] = true;
+  }
+  std::vector<bool> stale(header.Width(), false);
+  for (std::size_t i = 0; i < header.Width(); ++i) {
+    const std::string name = Matched(header.Names()[i]);
+    const bool result = std::any_of(std::begin(Figures), std::end(Figures),
+                                    [&name](const FigureRow& row) { return row.Name == name; });
+    stale[i] = result && !read[i] && !layout.Placement.Written[i];
+  }
+  return stale;
+}
+
+}  // namespace
 
 CsvLayout ReadLayout(const CsvHeader& header, const RunChoice& run, const std::string& idColumn,
                      std::vector<std::string>& problems) {
@@ -66,7 +92,9 @@ CsvLayout ReadLayout(const CsvHeader& header, const RunChoice& run, const std::s
   std::vector<std::string_view> names;
   for (const Figure result : layout.Written) names.push_back(RowOf(result).Name);
   names.push_back(ErrorColumn);
+  names.push_back(ErrorCodeColumn);
   layout.Placement = header.Place(names, problems);
+  layout.Emptied = StaleResults(header, layout);
   return layout;
 }
 

@@ -53,6 +53,9 @@ constexpr std::string_view QuoteColumn(QuoteKind quote) {
   return "discount";
 }
 inline constexpr std::string_view ErrorColumn = "error";
+// The fault in a word a script may match on, "column.reason" ("maturity.not_a_date"), or
+// "row.reason" for a record that holds no bond (field_count, bad_quote, too_long).
+inline constexpr std::string_view ErrorCodeColumn = "error_code";
 
 // What each column of a header is.
 struct CsvLayout {
@@ -62,16 +65,20 @@ struct CsvLayout {
   QuoteKind PriceGiven = QuoteKind::CleanPrice;
   std::optional<std::size_t> Market, Discount, Price;           // the quotes' columns
   std::array<std::optional<std::size_t>, InputCount> Inputs{};  // where each input but the quote is
-  std::vector<Figure> Written;     // the figures written; the error column follows
-  CsvHeader::Placement Placement;  // where each goes: Written's index, Written.size() the error
-  std::optional<std::size_t> Id;   // the column that names a row
+  std::vector<Figure> Written;     // the figures written; the error and error_code columns follow
+  CsvHeader::Placement Placement;  // where each goes: Written's index, then the error's and its code's
+  // Per column: a result this run does not give (a duration priced without --risk), emptied rather
+  // than left beside figures it no longer belongs to.
+  std::vector<bool> Emptied;
+  std::optional<std::size_t> Id;  // the column that names a row
 };
 
 // The layout of a header; what keeps it from describing bonds goes to `problems`, each as
 // "name: reason". With a market or a discount column the prices are results, so a file of results
 // can be priced again; without one, a clean or a dirty column asks for the rate. The figures
 // written are those of every kind of security the file may hold: the run's, or any where it has a
-// security column. A calls column asks for the worst of maturity and the calls.
+// security column. A calls column asks for the worst of maturity and the calls. A column of a
+// result the run does not write is emptied.
 CsvLayout ReadLayout(const CsvHeader& header, const RunChoice& run, const std::string& idColumn,
                      std::vector<std::string>& problems);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CsvPricer.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -16,7 +17,11 @@ namespace {
 class CsvPricer {
  public:
   CsvPricer(std::istream& in, std::ostream& out, std::ostream& errors, const CsvSettings& settings)
-      : reader_(in, [this] { writer_.Flush(); }), writer_(out), errors_(errors), settings_(settings) {
+      : reader_(
+            in, [this] { writer_.Flush(); }, settings.Reading),
+        writer_(out),
+        errors_(errors),
+        settings_(settings) {
     digits_.Asked = settings.Digits;
   }
 
@@ -31,14 +36,14 @@ class CsvPricer {
           lineEnd_ = record_.EndsInCarriageReturn ? "\r\n" : "\n";
           WriteHeader();
         }
-        // Engines that hand each file or partition over whole send its header line too: with the
-        // columns named by the command, a line of just those names is a header, not a bond.
-        const bool repeated = !settings_.Columns.empty() && !record_.QuoteFault &&
-                              header_->RepeatedIn(record_.Fields, record_.Count);
-        if (!repeated) Row();
+        // Engines that hand each file or partition over whole send its header line too, and files
+        // joined with cat hold each one's: a line of the header's names is no bond.
+        if (!record_.RepeatsHeader) Row();
       }
     }
     summary_.ReadFailure = reader_.ReadFailure();
+    summary_.Warnings = reader_.Warnings();
+    summary_.MessagesLeftOut = std::max<std::int64_t>(summary_.FailedRows - settings_.MaxMessages, 0);
     writer_.Flush();
     summary_.OutputFailed = writer_.Failed();
     return summary_;
@@ -68,7 +73,15 @@ class CsvPricer {
       summary_.Stopped = true;
       return;
     }
-    reader_.ExpectWidth(header.Width());
+    if (settings_.AsOfNeeded && !layout_.Inputs[IndexOf(Input::ValuationDate)]) {
+      summary_.Stopped = summary_.AsOfMissing = true;
+      return;
+    }
+    reader_.ExpectHeader(header);
+    copiedWhole_ =
+        std::none_of(layout_.Placement.Written.begin(), layout_.Placement.Written.end(),
+                     [](const auto& written) { return written.has_value(); }) &&
+        std::none_of(layout_.Emptied.begin(), layout_.Emptied.end(), [](bool emptied) { return emptied; });
     header_ = std::move(header);
     headerPending_ = settings_.WriteHeader;
   }
@@ -82,47 +95,62 @@ class CsvPricer {
     }
     for (const std::size_t written : layout_.Placement.Appended) {
       writer_.Separator();
-      writer_.Text() += written < layout_.Written.size() ? RowOf(layout_.Written[written]).Name : ErrorColumn;
+      writer_.Text() += written < layout_.Written.size()    ? RowOf(layout_.Written[written]).Name
+                        : written == layout_.Written.size() ? ErrorColumn
+                                                            : ErrorCodeColumn;
     }
     writer_.EndRecord(lineEnd_);
   }
 
-  // Why the record holds no bond, or nothing when it does.
-  std::optional<std::string> RecordFault() const {
+  // Why the record holds no bond, and its code; nothing when it does. A line too long to read has
+  // no fields.
+  void ReadRecordFault() {
     const std::size_t width = header_->Width();
     if (record_.QuoteFault) {
-      return (record_.QuoteField < width ? header_->Names()[record_.QuoteField] + ": " : std::string()) +
-             *record_.QuoteFault;
+      reason_ = (record_.QuoteField < width ? header_->Names()[record_.QuoteField] + ": " : std::string()) +
+                *record_.QuoteFault;
+      code_ = record_.Count == 0 ? "row.too_long" : "row.bad_quote";
+    } else if (record_.Count != width) {
+      reason_ = std::to_string(record_.Count) + (record_.Count == 1 ? " field" : " fields") +
+                " where the header has " + std::to_string(width);
+      code_ = "row.field_count";
+    } else {
+      reason_.reset();
     }
-    if (record_.Count != width) {
-      return std::to_string(record_.Count) + (record_.Count == 1 ? " field" : " fields") +
-             " where the header has " + std::to_string(width);
-    }
-    return std::nullopt;
   }
 
   void Row() {
     ++summary_.Rows;
-    reason_ = RecordFault();
+    ReadRecordFault();
     const Result<Pricing> priced = reason_ ? Result<Pricing>(Refusal{}) : Price();
-    if (!priced.Value && !reason_) reason_ = ColumnOf(priced.Refused.Failed) + ": " + priced.Refused.Reason;
+    if (!priced.Value && !reason_) {
+      const std::string column = ColumnOf(priced.Refused.Failed);
+      reason_ = column + ": " + priced.Refused.Reason;
+      code_ = Matched(column) + "." + std::string(priced.Refused.Code);
+    }
     const std::size_t width = header_->Width();
-    for (std::size_t i = 0; i < width; ++i) {
-      if (i > 0) writer_.Separator();
-      if (const std::optional<std::size_t> written = layout_.Placement.Written[i]) {
-        WriteResult(*written, priced);
-      } else if (i < record_.Count) {
-        writer_.Field(record_.Fields[i]);
-      }
+    if (copiedWhole_ && record_.Plain && record_.Count == width) {
+      writer_.Fields(record_.Text);
+    } else {
+      WriteInputs(priced);
     }
     for (const std::size_t written : layout_.Placement.Appended) {
       writer_.Separator();
       WriteResult(written, priced);
     }
     writer_.EndRecord(lineEnd_);
-    if (reason_) {
-      ++summary_.FailedRows;
-      Report(record_.Line, *reason_, RowId());
+    if (reason_ && ++summary_.FailedRows <= settings_.MaxMessages) Report(record_.Line, *reason_, RowId());
+  }
+
+  // The header's columns field by field: each result in its place, an emptied one left empty.
+  void WriteInputs(const Result<Pricing>& priced) {
+    for (std::size_t i = 0; i < header_->Width(); ++i) {
+      if (i > 0) writer_.Separator();
+      if (const std::optional<std::size_t> written = layout_.Placement.Written[i]) {
+        WriteResult(*written, priced);
+      } else if (i < record_.Count && !layout_.Emptied[i]) {
+        writer_.Field(record_.Fields[i]);
+      }
     }
   }
 
@@ -162,6 +190,8 @@ class CsvPricer {
   void WriteResult(std::size_t written, const Result<Pricing>& priced) {
     if (written == layout_.Written.size()) {
       writer_.Field(reason_ ? std::string_view(*reason_) : std::string_view());
+    } else if (written > layout_.Written.size()) {
+      if (reason_) writer_.Field(code_);
     } else if (priced.Value) {
       AppendFigure(writer_.Text(), layout_.Written[written], *priced.Value, digits_);
     }
@@ -191,12 +221,15 @@ class CsvPricer {
   std::optional<CsvHeader> header_;  // once read
   bool headerPending_ = false;       // the header is still to be written
   CsvLayout layout_;
+  // Every result follows the header's columns: a plain row is copied as it was read.
+  bool copiedWhole_ = false;
   Digits digits_;
   std::string lineEnd_ = "\n";  // as the input's first line ended
 
   CsvRecord record_;                   // the current row, its strings reused
   RowQuote quote_{};                   // the current row's quote
   std::optional<std::string> reason_;  // why the current row has no figures
+  std::string code_;                   // and that in a word
   CsvSummary summary_;
 };
 

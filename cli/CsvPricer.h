@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BondReading.h"
+#include "CsvRecordReader.h"
 
 namespace parvion {
 
@@ -22,13 +23,21 @@ struct CsvSettings {
   // The column whose text names a row in the messages on errors; empty: the column "id", where
   // the header has one.
   std::string IdColumn{};
+  // Rows priced in pieces or read from a pipe need a valuation date of their own: the run's is
+  // today's, so a header without an as_of column stops the run (AsOfMissing).
+  bool AsOfNeeded = false;
+  CsvReading Reading{};
+  std::int64_t MaxMessages = 200;  // rows' messages written; the rest are counted
 };
 
 struct CsvSummary {
   std::int64_t Rows = 0;                   // data rows read, good and bad
   std::int64_t FailedRows = 0;             // rows whose error column is filled
+  std::int64_t MessagesLeftOut = 0;        // of those, rows beyond the messages' limit
   bool Stopped = false;                    // the header was unusable
+  bool AsOfMissing = false;                // the rows need a valuation date and have none
   std::optional<std::string> ReadFailure;  // why the input could not be read to its end
+  std::vector<std::string> Warnings;       // what makes the input look incomplete, when not strict
   bool OutputFailed = false;               // writing stopped the run
 };
 
@@ -38,13 +47,13 @@ std::vector<std::string> HeaderProblems(const std::vector<std::string>& names, c
 // Streams an RFC 4180 file of bonds from `in` to `out`. The header names the inputs: par, coupon,
 // frequency, maturity, optionally as_of, method and basis, and market (the prices are wanted) or,
 // without market, clean or dirty (the market rate is wanted). The results clean, accrued and
-// dirty (or market), with the choice's risk figures duration, modified and convexity, and error
-// replace the columns of those names where the header has them, and follow the other
-// columns where it does not; every other column passes through. Each bad row is kept, its error
-// column filled and a line "line N: column: reason" written to `errors`, or "line N (id I): ..."
-// where the header has an id column. With settings.Columns, a line that repeats those names is a
-// header line: written as the header when none has been yet, never priced. Memory stays the same
-// however long the input.
+// dirty (or market), with the choice's risk figures duration, modified and convexity, and error and
+// error_code replace the columns of those names where the header has them, and follow the other
+// columns where it does not; a column of a result the run does not give is emptied, and every
+// other column passes through. Each bad row is kept, its error columns filled and, up to
+// settings.MaxMessages, a line "line N: column: reason" written to `errors`, or "line N (id I): ..."
+// where the header has an id column. A line that repeats the header's names is no row. Memory
+// stays the same however long the input.
 CsvSummary PriceCsv(std::istream& in, std::ostream& out, std::ostream& errors, const CsvSettings& settings);
 
 }  // namespace parvion

@@ -116,15 +116,16 @@ std::optional<Refusal> RefuseUnprintable(const Pricing& pricing, const PricingRe
   if (request.Given.Kind == QuoteKind::MarketRate && !pricesFinite) {
     // Under the estimate only a par near the top of the extended range gets here.
     if (request.Choice.Method == PricingMethod::Estimate) {
-      return Refusal{Input::Par, Quoted(texts[IndexOf(Input::Par)]) + " is too large to price"};
+      return Refusal{Input::Par, Quoted(texts[IndexOf(Input::Par)]) + " is too large to price", "too_large"};
     }
-    return Refusal{Input::Quote, "the prices at " + Quoted(quote) + " are too large to print"};
+    return Refusal{Input::Quote, "the prices at " + Quoted(quote) + " are too large to print",
+                   "too_large_to_print"};
   }
   const std::optional<RiskFigures>& risk = pricing.Risk;
   if (risk && !(std::isfinite(risk->Duration) && std::isfinite(risk->ModifiedDuration) &&
                 std::isfinite(risk->Convexity))) {
-    return Refusal{Input::Quote,
-                   "the duration and convexity at " + Quoted(quote) + " are too large to print"};
+    return Refusal{Input::Quote, "the duration and convexity at " + Quoted(quote) + " are too large to print",
+                   "too_large_to_print"};
   }
   return std::nullopt;
 }

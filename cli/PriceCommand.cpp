@@ -3,9 +3,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "FixedText.h"
 #include "MessageText.h"
 #include "NumberText.h"
+#include "OutputFile.h"
 
 namespace parvion {
 
@@ -28,6 +31,15 @@ bool ReadRowErrorsFail(const std::optional<std::string>& text) {
   if (!text || *text == "fail") return true;
   if (*text == "ok") return false;
   throw UsageError("--row-errors: " + Quoted(*text) + " is neither fail nor ok");
+}
+
+// --max-messages: any whole number from 0.
+std::int64_t ReadMaxMessages(const std::optional<std::string>& text) {
+  if (!text) return CsvSettings{}.MaxMessages;
+  const IntegerParse parsed = ParseInteger(*text);
+  if (text->empty() || parsed.ErrorPos != 0 || parsed.Value < 0)
+    throw UsageError("--max-messages: " + Quoted(*text) + " is not a whole number from 0");
+  return parsed.Value;
 }
 
 int ReadDigits(const std::string& text) {
@@ -101,7 +113,7 @@ RunChoice ReadRunChoice(const OptionTexts& texts) {
 }
 
 RunDates ReadRunDates(const std::optional<std::string>& asOf, const Clock& clock) {
-  RunDates dates{clock.Today(), clock.CurrentYear()};
+  RunDates dates{clock.Today(), clock.CurrentYear(), asOf.has_value()};
   if (asOf) {
     const auto date = ReadDate(*asOf, dates.CurrentYear);
     if (!date) throw UsageError("--as-of: " + Quoted(*asOf) + " is not a valid date");
@@ -154,6 +166,10 @@ int PriceOne(const OptionTexts& options, const RunDates& dates, const RunChoice&
   return ExitSuccess;
 }
 
+constexpr const char* AsOfRule =
+    "--as-of is needed with --no-header, --columns and standard input, unless the rows have an as_of "
+    "column: rows priced in pieces, or again another day, must share one valuation date";
+
 // A file that cannot be read, or a header that names no bond, leaves the output without its rows;
 // rows written with their error are the policy's to judge.
 int PriceFile(const std::string& path, std::istream& standardInput, const CsvSettings& settings,
@@ -172,18 +188,42 @@ int PriceFile(const std::string& path, std::istream& standardInput, const CsvSet
     }
   }
   const CsvSummary summary = PriceCsv(path == "-" ? standardInput : file, out, err, settings);
+  if (summary.AsOfMissing) throw UsageError(AsOfRule);
   out.flush();
+  const std::string input = path == "-" ? "standard input" : "'" + path + "'";
+  for (const std::string& warning : summary.Warnings)
+    err << Program << ": " << input << ": " << warning << '\n';
+  if (summary.MessagesLeftOut > 0) {
+    err << Program << ": " << summary.MessagesLeftOut << " more rows with an error (--max-messages "
+        << settings.MaxMessages << ")\n";
+  }
   if (summary.OutputFailed || !out) {
     err << Program << ": cannot write the output\n";
     return ExitIncomplete;
   }
   if (summary.ReadFailure) {
-    err << Program << ": cannot read " << (path == "-" ? "standard input" : "'" + path + "'") << ": "
-        << *summary.ReadFailure << '\n';
+    err << Program << ": cannot read " << input << ": " << *summary.ReadFailure << '\n';
     return ExitIncomplete;
   }
   if (summary.Stopped) return ExitIncomplete;
   return summary.FailedRows > 0 && rowErrorsFail ? ExitNoResult : ExitSuccess;
+}
+
+// The output in a file that takes the place of `path` only once every row is written: a run that
+// stops early, or is ended by a signal, leaves what was there.
+int PriceToFile(const std::string& path, const std::function<int(std::ostream&)>& price, std::ostream& err) {
+  OutputFile file(path);
+  if (file.Failure()) {
+    err << Program << ": cannot write '" << path << "': " << *file.Failure() << '\n';
+    return ExitIncomplete;
+  }
+  const int status = price(file.Stream());
+  if (status == ExitIncomplete) return status;
+  if (auto failure = file.Commit()) {
+    err << Program << ": cannot write '" << path << "': " << *failure << '\n';
+    return ExitIncomplete;
+  }
+  return status;
 }
 
 // The names of --columns, between its commas, as a header row would give them.
@@ -242,8 +282,16 @@ int Run(const OptionTexts& texts, std::istream& in, std::ostream& out, std::ostr
                          .WriteHeader = !texts.NoHeader,
                          .Choice = run,
                          .IdColumn = texts.IdColumn.value_or("")};
+    // Rows in pieces or from a pipe: today would be each process's own, in its own time zone.
+    settings.AsOfNeeded = !texts.AsOf && (texts.NoHeader || texts.Columns || *texts.Csv == "-");
+    settings.Reading.Strict = texts.Strict.has_value();
+    settings.MaxMessages = ReadMaxMessages(texts.MaxMessages);
     if (texts.Columns) settings.Columns = ReadColumns(*texts.Columns, settings);
-    return PriceFile(*texts.Csv, in, settings, rowErrorsFail, out, err);
+    if (!texts.Output) return PriceFile(*texts.Csv, in, settings, rowErrorsFail, out, err);
+    return PriceToFile(
+        *texts.Output,
+        [&](std::ostream& file) { return PriceFile(*texts.Csv, in, settings, rowErrorsFail, file, err); },
+        err);
   }
   if (!texts.Par && !texts.Coupon && !texts.Frequency && !texts.Maturity && !texts.Market && !texts.Clean &&
       !texts.Dirty && !texts.Discount) {

@@ -66,10 +66,12 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon,
         (Year(calendar.Anchor) - Year(first)) * 12 + Month(calendar.Anchor) - Month(first);
     firstIndex = monthsBefore / calendar.MonthsApart;
     if (monthsBefore % calendar.MonthsApart != 0 || calendar.Back(firstIndex) != first) {
-      return Refusal{Input::FirstCoupon, "the first coupon date " + FormatFullDate(*terms.FirstCoupon) +
-                                             " is not a whole number of coupon periods before the " +
-                                             (terms.LastCoupon ? "last coupon date " : "maturity date ") +
-                                             FormatFullDate(anchorSerial)};
+      return Refusal{Input::FirstCoupon,
+                     "the first coupon date " + FormatFullDate(*terms.FirstCoupon) +
+                         " is not a whole number of coupon periods before the " +
+                         (terms.LastCoupon ? "last coupon date " : "maturity date ") +
+                         FormatFullDate(anchorSerial),
+                     "off_schedule"};
     }
   }
 
@@ -125,9 +127,11 @@ long double LastTime(const PaymentPlan& plan) {
 std::optional<Refusal> RedemptionFault(long double redemption) {
   if (!(redemption > 0)) {
     return Refusal{Input::Redemption,
-                   "a redemption of " + FormatDisplay(redemption) + " repays nothing: it must be above 0"};
+                   "a redemption of " + FormatDisplay(redemption) + " repays nothing: it must be above 0",
+                   "not_positive"};
   }
-  if (!std::isfinite(redemption)) return Refusal{Input::Redemption, "the redemption is too large to price"};
+  if (!std::isfinite(redemption))
+    return Refusal{Input::Redemption, "the redemption is too large to price", "too_large"};
   return std::nullopt;
 }
 

@@ -34,12 +34,14 @@ Refusal RefusedFrequency(int frequency) {
 std::optional<Refusal> MaturityFault(double maturity, double valuationDate) {
   for (const double serial : {maturity, valuationDate}) {
     if (!(serial >= FirstSerial && serial <= LastSerial)) {
-      return Refusal{Input::Maturity, "the dates must lie in the years 1 to 9999"};
+      return Refusal{Input::Maturity, "the dates must lie in the years 1 to 9999", "outside_calendar"};
     }
   }
   if (!(maturity > valuationDate)) {
-    return Refusal{Input::Maturity, "the maturity date " + FormatFullDate(maturity) +
-                                        " is not after the valuation date " + FormatFullDate(valuationDate)};
+    return Refusal{Input::Maturity,
+                   "the maturity date " + FormatFullDate(maturity) + " is not after the valuation date " +
+                       FormatFullDate(valuationDate),
+                   "not_after_valuation_date"};
   }
   return std::nullopt;
 }
@@ -120,15 +122,16 @@ OddPeriod MeasureLastPeriod(const CouponCalendar& calendar, const year_month_day
 std::optional<Refusal> OddDatesFault(const MarketBond& bond) {
   const BondTerms& terms = bond.Terms;
   if (terms.IssueDate.has_value() != terms.FirstCoupon.has_value()) {
-    return terms.IssueDate ? Refusal{Input::Issue, "an issue date needs a first coupon date"}
-                           : Refusal{Input::FirstCoupon, "a first coupon date needs an issue date"};
+    return terms.IssueDate
+               ? Refusal{Input::Issue, "an issue date needs a first coupon date", "without_first_coupon"}
+               : Refusal{Input::FirstCoupon, "a first coupon date needs an issue date", "without_issue"};
   }
   const std::pair<const std::optional<double>*, Input> dates[] = {{&terms.IssueDate, Input::Issue},
                                                                   {&terms.FirstCoupon, Input::FirstCoupon},
                                                                   {&terms.LastCoupon, Input::LastCoupon}};
   for (const auto& [date, input] : dates) {
     if (*date && !(**date >= FirstSerial && **date <= LastSerial)) {
-      return Refusal{input, "the dates must lie in the years 1 to 9999"};
+      return Refusal{input, "the dates must lie in the years 1 to 9999", "outside_calendar"};
     }
   }
   // The dates in words only for a refusal: a file's every bond with an odd period passes here.
@@ -136,25 +139,35 @@ std::optional<Refusal> OddDatesFault(const MarketBond& bond) {
   if (terms.FirstCoupon) {
     const double first = *terms.FirstCoupon;
     if (!(*terms.IssueDate < first)) {
-      return Refusal{Input::Issue, named("the issue date ", *terms.IssueDate) + " is not before " +
-                                       named("the first coupon date ", first)};
+      return Refusal{Input::Issue,
+                     named("the issue date ", *terms.IssueDate) + " is not before " +
+                         named("the first coupon date ", first),
+                     "not_before_first_coupon"};
     }
     if (!(first < terms.MaturityDate)) {
-      return Refusal{Input::FirstCoupon, named("the first coupon date ", first) + " is not before " +
-                                             named("the maturity date ", terms.MaturityDate)};
+      return Refusal{Input::FirstCoupon,
+                     named("the first coupon date ", first) + " is not before " +
+                         named("the maturity date ", terms.MaturityDate),
+                     "not_before_maturity"};
     }
     if (terms.LastCoupon && first > *terms.LastCoupon) {
-      return Refusal{Input::FirstCoupon, named("the first coupon date ", first) + " is after " +
-                                             named("the last coupon date ", *terms.LastCoupon)};
+      return Refusal{Input::FirstCoupon,
+                     named("the first coupon date ", first) + " is after " +
+                         named("the last coupon date ", *terms.LastCoupon),
+                     "after_last_coupon"};
     }
     if (bond.ValuationDate < *terms.IssueDate) {
-      return Refusal{Input::Issue, "the valuation date " + FormatFullDate(bond.ValuationDate) +
-                                       " is before the issue date " + FormatFullDate(*terms.IssueDate)};
+      return Refusal{Input::Issue,
+                     "the valuation date " + FormatFullDate(bond.ValuationDate) +
+                         " is before the issue date " + FormatFullDate(*terms.IssueDate),
+                     "after_valuation_date"};
     }
   }
   if (terms.LastCoupon && !(*terms.LastCoupon < terms.MaturityDate)) {
-    return Refusal{Input::LastCoupon, named("the last coupon date ", *terms.LastCoupon) + " is not before " +
-                                          named("the maturity date ", terms.MaturityDate)};
+    return Refusal{Input::LastCoupon,
+                   named("the last coupon date ", *terms.LastCoupon) + " is not before " +
+                       named("the maturity date ", terms.MaturityDate),
+                   "not_before_maturity"};
   }
   return std::nullopt;
 }

@@ -24,8 +24,10 @@ std::optional<Refusal> NoPriceAt(const PaymentPlan& plan, int periodsPerYear, lo
                              : toNext > 0      ? -perYear / toNext
                                                : -std::numeric_limits<long double>::infinity();
   if (yieldPercent > lowest) return std::nullopt;
-  return Refusal{Input::Quote, "a market rate of " + FormatDisplay(yieldPercent) +
-                                   " gives no price: the rate must be above " + FormatDisplay(lowest)};
+  return Refusal{Input::Quote,
+                 "a market rate of " + FormatDisplay(yieldPercent) +
+                     " gives no price: the rate must be above " + FormatDisplay(lowest),
+                 "no_price"};
 }
 
 // The yield with more than one coupon left, by Newton's method on the logarithm of the price
@@ -69,7 +71,7 @@ std::optional<long double> SolveByNewton(const PaymentPlan& plan, int periodsPer
   return std::nullopt;
 }
 
-Refusal NoRate(std::string reason) { return Refusal{Input::Quote, std::move(reason), true}; }
+Refusal NoRate(std::string reason) { return Refusal{Input::Quote, std::move(reason), "no_rate", true}; }
 
 }  // namespace
 

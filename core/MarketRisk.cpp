@@ -11,8 +11,10 @@ namespace parvion {
 namespace {
 
 Refusal NoDurationAt(long double yieldPercent, long double lowest) {
-  return Refusal{Input::Quote, "a market rate of " + FormatDisplay(yieldPercent) +
-                                   " gives no duration: the rate must be above " + FormatDisplay(lowest)};
+  return Refusal{Input::Quote,
+                 "a market rate of " + FormatDisplay(yieldPercent) +
+                     " gives no duration: the rate must be above " + FormatDisplay(lowest),
+                 "no_duration"};
 }
 
 }  // namespace

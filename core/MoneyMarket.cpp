@@ -20,13 +20,15 @@ namespace {
 Result<long double> YearsBetween(double from, double to, DayBasis basis) {
   const long double years = YearFraction(DateOf(from), DateOf(to), basis);
   if (!(years > 0)) {
-    return Refusal{Input::Maturity, std::string(RowOf(basis).Name) + " counts no days from " +
-                                        FormatFullDate(from) + " to " + FormatFullDate(to)};
+    return Refusal{Input::Maturity,
+                   std::string(RowOf(basis).Name) + " counts no days from " + FormatFullDate(from) + " to " +
+                       FormatFullDate(to),
+                   "no_days"};
   }
   return years;
 }
 
-Refusal NoRate(std::string reason) { return Refusal{Input::Quote, std::move(reason), true}; }
+Refusal NoRate(std::string reason) { return Refusal{Input::Quote, std::move(reason), "no_rate", true}; }
 
 // The bond-equivalent yield in percent of a price per 100 of redemption, `days` before maturity: the
 // simple yield over 365 days up to half a year, beyond it the yield of a half-yearly coupon bond
@@ -64,15 +66,19 @@ Result<Pricing> PriceDiscountPaper(const PricingRequest& request) {
     pricing.MarketRate = request.Given.Value;
     pricePer100 = redemption * (1 - request.Given.Value / 100 * t);
     if (!(pricePer100 > 0)) {
-      return Refusal{Input::Quote, "a discount of " + FormatDisplay(request.Given.Value) +
-                                       " gives no price above 0: it must be below " + FormatDisplay(100 / t)};
+      return Refusal{Input::Quote,
+                     "a discount of " + FormatDisplay(request.Given.Value) +
+                         " gives no price above 0: it must be below " + FormatDisplay(100 / t),
+                     "no_price"};
     }
   } else {
     if (paper.ParValue == 0) return NoRate("the clean price is 0 at every discount, so it tells no rate");
     pricePer100 = request.Given.Value * 100 / paper.ParValue;
     if (!(pricePer100 > 0 && std::isfinite(pricePer100))) {
-      return Refusal{Input::Quote, "a clean price of " + FormatDisplay(request.Given.Value) +
-                                       " gives no discount: the price must be above 0"};
+      return Refusal{Input::Quote,
+                     "a clean price of " + FormatDisplay(request.Given.Value) +
+                         " gives no discount: the price must be above 0",
+                     "not_positive"};
     }
     pricing.MarketRate = (1 - pricePer100 / redemption) / t * 100;
   }
@@ -90,11 +96,14 @@ Result<Pricing> PriceAtMaturity(const PricingRequest& request) {
   const double valued = request.ValuationDate;
   if (auto fault = MaturityFault(note.MaturityDate, valued)) return *std::move(fault);
   if (!note.IssueDate)
-    return Refusal{Input::Issue, "interest paid at maturity accrues from an issue date: give one"};
+    return Refusal{Input::Issue, "interest paid at maturity accrues from an issue date: give one",
+                   "no_value"};
   const double issue = *note.IssueDate;
   if (!(issue >= FirstSerial && issue < valued)) {
-    return Refusal{Input::Issue, "the issue date " + FormatFullDate(issue) +
-                                     " is not before the valuation date " + FormatFullDate(valued)};
+    return Refusal{Input::Issue,
+                   "the issue date " + FormatFullDate(issue) + " is not before the valuation date " +
+                       FormatFullDate(valued),
+                   "not_before_valuation_date"};
   }
   const DayBasis basis = request.Choice.Basis;
   const Result<long double> toMaturity = YearsBetween(valued, note.MaturityDate, basis);
@@ -107,9 +116,10 @@ Result<Pricing> PriceAtMaturity(const PricingRequest& request) {
   if (request.Given.Kind == QuoteKind::MarketRate) {
     const long double growth = 1 + request.Given.Value / 100 * dsm;
     if (!(growth > 0)) {
-      return Refusal{Input::Quote, "a market rate of " + FormatDisplay(request.Given.Value) +
-                                       " gives no price: the rate must be above " +
-                                       FormatDisplay(-100 / dsm)};
+      return Refusal{Input::Quote,
+                     "a market rate of " + FormatDisplay(request.Given.Value) +
+                         " gives no price: the rate must be above " + FormatDisplay(-100 / dsm),
+                     "no_price"};
     }
     pricing.Prices = Scaled(repaid / growth, accrued, note.ParValue);
     pricing.MarketRate = request.Given.Value;

@@ -19,8 +19,10 @@ namespace parvion {
 namespace {
 
 Refusal OddPeriodRefused(Input input, const char* named, double date) {
-  return Refusal{input, named + FormatFullDate(date) +
-                            " sets an odd coupon period, which only the market's method prices"};
+  return Refusal{
+      input,
+      named + FormatFullDate(date) + " sets an odd coupon period, which only the market's method prices",
+      "market_only"};
 }
 
 // What only the market's method can price, refused under the estimate.
@@ -34,12 +36,15 @@ std::optional<Refusal> MarketOnly(const PricingRequest& request) {
   if (!bond.Calls.empty()) {
     return Refusal{Input::Calls,
                    "a call repays the bond early between its coupon dates too, which only the "
-                   "market's method prices"};
+                   "market's method prices",
+                   "market_only"};
   }
   if (bond.Redemption != 100) {
-    return Refusal{Input::Redemption, "a redemption of " + FormatDisplay(bond.Redemption) +
-                                          " is not par: the estimate repays 100, only the market's method "
-                                          "repays another amount"};
+    return Refusal{Input::Redemption,
+                   "a redemption of " + FormatDisplay(bond.Redemption) +
+                       " is not par: the estimate repays 100, only the market's method "
+                       "repays another amount",
+                   "market_only"};
   }
   return std::nullopt;
 }
@@ -68,7 +73,8 @@ Result<Pricing> PriceByEstimate(const PricingRequest& request) {
 // bond, with a coupon rate above 0.
 std::optional<Refusal> DroppedCoupon(const BondTerms& bond) {
   if (bond.Frequency != 0 || !(bond.CouponRate > 0)) return std::nullopt;
-  return Refusal{Input::Frequency, "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12"};
+  return Refusal{Input::Frequency, "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12",
+                 "zero_coupon_with_coupon"};
 }
 
 Result<Pricing> PriceByMarket(const PricingRequest& request) {
@@ -182,12 +188,16 @@ std::optional<Refusal> ForeignTerms(const PricingRequest& request) {
 }  // namespace
 
 std::optional<Refusal> EstimateRefuses(const WantedFigures& wanted) {
-  if (wanted.Risk) return Refusal{Input::Method, "the estimate gives no duration or convexity"};
+  if (wanted.Risk)
+    return Refusal{Input::Method, "the estimate gives no duration or convexity", "estimate_gives_no_risk"};
   if (wanted.CashFlows)
-    return Refusal{Input::Method, "the estimate knows no coupon dates, so it gives no cash flows"};
-  if (wanted.CouponDates) return Refusal{Input::Method, "the estimate knows no coupon dates"};
+    return Refusal{Input::Method, "the estimate knows no coupon dates, so it gives no cash flows",
+                   "estimate_gives_no_cash_flows"};
+  if (wanted.CouponDates)
+    return Refusal{Input::Method, "the estimate knows no coupon dates", "estimate_gives_no_coupon_dates"};
   if (wanted.ToWorst)
-    return Refusal{Input::Method, "the estimate knows no coupon dates, so it prices no calls"};
+    return Refusal{Input::Method, "the estimate knows no coupon dates, so it prices no calls",
+                   "estimate_gives_no_calls"};
   return std::nullopt;
 }
 
@@ -199,22 +209,26 @@ std::optional<Refusal> ForeignInput(Security kind, Input input) {
     if (row.Kind == kind || !Takes(row.Kind, input)) continue;
     owners += (count++ == 0 ? "" : " and ") + std::string(row.Described);
   }
-  return Refusal{input, std::string(RowOf(kind).Described) + " has no " + std::string(Named(input)) +
-                            ", which " + owners + (count == 1 ? " has" : " have")};
+  return Refusal{input,
+                 std::string(RowOf(kind).Described) + " has no " + std::string(Named(input)) + ", which " +
+                     owners + (count == 1 ? " has" : " have"),
+                 "not_of_this_security"};
 }
 
 std::optional<Refusal> ForeignQuote(Security kind, QuoteKind quote) {
   if (kind == Security::Discount && quote == QuoteKind::MarketRate) {
     return Refusal{Input::Quote,
                    "discount paper is priced from its discount rate or its clean price, not a "
-                   "market rate"};
+                   "market rate",
+                   "wrong_quote"};
   }
   if (kind == Security::Discount && quote == QuoteKind::DirtyPrice)
-    return Refusal{Input::Quote, "discount paper accrues no interest: give its clean price"};
+    return Refusal{Input::Quote, "discount paper accrues no interest: give its clean price", "wrong_quote"};
   if (kind != Security::Discount && quote == QuoteKind::DiscountRate) {
     return Refusal{Input::Quote,
                    std::string(RowOf(kind).Described) +
-                       " is priced from a market rate or a price; a discount rate prices discount paper"};
+                       " is priced from a market rate or a price; a discount rate prices discount paper",
+                   "wrong_quote"};
   }
   return std::nullopt;
 }
@@ -222,9 +236,11 @@ std::optional<Refusal> ForeignQuote(Security kind, QuoteKind quote) {
 std::optional<Refusal> ForeignFigures(Security kind, const WantedFigures& wanted) {
   if (kind == Security::Bond || !(wanted.Risk || wanted.CashFlows || wanted.CouponDates || wanted.ToWorst))
     return std::nullopt;
-  return Refusal{Input::Security, std::string(RowOf(kind).Described) +
-                                      " has no coupon periods, so no duration, convexity, coupon dates, cash "
-                                      "flows or calls: they are a bond's"};
+  return Refusal{Input::Security,
+                 std::string(RowOf(kind).Described) +
+                     " has no coupon periods, so no duration, convexity, coupon dates, cash "
+                     "flows or calls: they are a bond's",
+                 "no_coupon_periods"};
 }
 
 Result<Pricing> PriceBond(const PricingRequest& request) {

@@ -17,7 +17,7 @@ long double PriceAt(BondInputs& bond, PriceKind kind, long double rate) {
   return kind == PriceKind::Clean ? results.CleanPrice : results.DirtyPrice;
 }
 
-Refusal NoRate(std::string reason) { return Refusal{Input::Quote, std::move(reason), true}; }
+Refusal NoRate(std::string reason) { return Refusal{Input::Quote, std::move(reason), "no_rate", true}; }
 
 }  // namespace
 

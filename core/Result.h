@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace parvion {
@@ -30,10 +31,12 @@ inline constexpr std::size_t InputCount = static_cast<std::size_t>(Input::Calls)
 constexpr std::size_t IndexOf(Input input) { return static_cast<std::size_t>(input); }
 
 // Why there is no result: the input at fault, and the reason in words that name its value, worded
-// once for every caller.
+// once for every caller; Code names the reason in a word that scripts may match on, the same from
+// release to release whatever the value ("not_a_date", "no_rate").
 struct Refusal {
   Input Failed = Input::Quote;
   std::string Reason;
+  std::string_view Code = "invalid";
   // The bond and the price are sound, but no rate gives that price: an answer about the bond.
   bool NoRateGives = false;
 };

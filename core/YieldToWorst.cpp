@@ -22,27 +22,33 @@ std::optional<Refusal> CallFault(const MarketBond& bond, const Call& call) {
   const BondTerms& terms = bond.Terms;
   const auto date = [&call] { return FormatFullDate(call.Date); };
   if (!(call.Date > bond.ValuationDate && call.Date < terms.MaturityDate)) {
-    return Refusal{Input::Calls, "the call date " + date() + " is not between the valuation date " +
-                                     FormatFullDate(bond.ValuationDate) + " and the maturity date " +
-                                     FormatFullDate(terms.MaturityDate)};
+    return Refusal{Input::Calls,
+                   "the call date " + date() + " is not between the valuation date " +
+                       FormatFullDate(bond.ValuationDate) + " and the maturity date " +
+                       FormatFullDate(terms.MaturityDate),
+                   "outside_life"};
   }
   if (terms.FirstCoupon && !(call.Date > *terms.FirstCoupon)) {
-    return Refusal{Input::Calls, "the call date " + date() + " is not after the first coupon date " +
-                                     FormatFullDate(*terms.FirstCoupon)};
+    return Refusal{Input::Calls,
+                   "the call date " + date() + " is not after the first coupon date " +
+                       FormatFullDate(*terms.FirstCoupon),
+                   "not_after_first_coupon"};
   }
   if (!(call.Price > 0)) {
-    return Refusal{Input::Calls, "a call price of " + FormatDisplay(call.Price) + " on " + date() +
-                                     " repays nothing: it must be above 0"};
+    return Refusal{Input::Calls,
+                   "a call price of " + FormatDisplay(call.Price) + " on " + date() +
+                       " repays nothing: it must be above 0",
+                   "not_positive"};
   }
   if (!std::isfinite(call.Price))
-    return Refusal{Input::Calls, "the call price on " + date() + " is too large"};
+    return Refusal{Input::Calls, "the call price on " + date() + " is too large", "too_large"};
   return std::nullopt;
 }
 
 // A refusal met pricing to a call, said of that call.
 Refusal ToTheCall(const Call& call, const Refusal& refused) {
   return Refusal{Input::Calls, "to the call on " + FormatFullDate(call.Date) + ": " + refused.Reason,
-                 refused.NoRateGives};
+                 refused.Code, refused.NoRateGives};
 }
 
 }  // namespace

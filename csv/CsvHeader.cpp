@@ -8,12 +8,9 @@ namespace parvion {
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
 char Lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view Trimmed(std::string_view name) {
-  if (name.starts_with(ByteOrderMark)) name.remove_prefix(ByteOrderMark.size());
   const std::size_t first = name.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string_view()
                                          : name.substr(first, name.find_last_not_of(' ') + 1 - first);

@@ -9,7 +9,7 @@
 
 namespace parvion {
 
-// A header name as it is matched: without a byte-order mark or surrounding spaces, in lower case.
+// A header name as it is matched: without surrounding spaces, in lower case.
 std::string Matched(std::string_view name);
 
 // The names of a header row, matched as Matched matches them.

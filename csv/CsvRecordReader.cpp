@@ -2,6 +2,10 @@
 #include "CsvRecordReader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -12,8 +16,65 @@ namespace parvion {
 namespace {
 
 constexpr std::size_t ChunkSize = 1 << 16;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The bytes that end an unquoted field, looked up once a byte.
+constexpr std::array<bool, 256> EndsField = [] {
+  std::array<bool, 256> ends{};
+  ends[','] = ends['\n'] = ends['\r'] = true;
+  return ends;
+}();
+
+// Finds the ends of a record's unquoted fields eight bytes at a time: every byte of a word that
+// ends a field is marked at once, and the fields after the first in the same word take their end
+// from the marks.
+class FieldEnds {
+ public:
+  FieldEnds(const char* data, std::size_t size) : data_(data), size_(size) {}
+
+  // The first byte from `at` on that ends an unquoted field, or the size.
+  std::size_t From(std::size_t at) {
+    if (cached_ && at >= word_ && at < word_ + 8) {
+      const std::uint64_t left = marks_ & (~std::uint64_t{0} << ((at - word_) * 8));
+      if (left != 0) return word_ + static_cast<std::size_t>(std::countr_zero(left) / 8);
+      at = word_ + 8;
+    }
+    for (; at + 8 <= size_; at += 8) {
+      marks_ = Marks(at);
+      if (marks_ != 0) {
+        word_ = at;
+        cached_ = true;
+        return at + static_cast<std::size_t>(std::countr_zero(marks_) / 8);
+      }
+    }
+    cached_ = false;
+    while (at < size_ && !EndsField[static_cast<unsigned char>(data_[at])]) ++at;
+    return at;
+  }
+
+ private:
+  // The high bit of each byte of the word at `at` that is a comma or a line end, exactly: the
+  // test of each byte stays within its own seven low bits.
+  std::uint64_t Marks(std::size_t at) const {
+    constexpr std::uint64_t everyByte = 0x0101010101010101;
+    constexpr std::uint64_t lowSeven = 0x7F7F7F7F7F7F7F7F;
+    std::uint64_t word = 0;
+    std::memcpy(&word, data_ + at, sizeof word);
+    const auto equal = [word](char c) {
+      const std::uint64_t x = word ^ (everyByte * static_cast<unsigned char>(c));
+      return ~(((x & lowSeven) + lowSeven) | x | lowSeven);
+    };
+    return equal(',') | equal('\n') | equal('\r');
+  }
+
+  const char* data_;
+  std::size_t size_;
+  std::size_t word_ = 0;  // the word the marks are of
+  std::uint64_t marks_ = 0;
+  bool cached_ = false;
+};
 
 // "; lines 4 to 9 are read as rows of their own", naming the lines after the record's first
 // that its quote would have taken in.
@@ -26,8 +87,17 @@ std::string LinesReadAgain(std::int64_t first, std::int64_t last) {
 
 }  // namespace
 
-CsvRecordReader::CsvRecordReader(std::istream& in, std::function<void()> beforeWaiting)
-    : in_(in), beforeWaiting_(std::move(beforeWaiting)) {}
+CsvRecordReader::CsvRecordReader(std::istream& in, std::function<void()> beforeWaiting, CsvReading reading)
+    : in_(in), beforeWaiting_(std::move(beforeWaiting)), reading_(reading) {
+  // What the stream promises is certainly there: a file's bytes from here to its end, as it is now.
+  const std::streamsize ahead = in_.rdbuf() ? in_.rdbuf()->in_avail() : 0;
+  bytesAhead_ = ahead > 0 ? static_cast<std::uintmax_t>(ahead) : 0;
+}
+
+void CsvRecordReader::ExpectHeader(const CsvHeader& header) {
+  width_ = header.Width();
+  header_ = header;
+}
 
 bool CsvRecordReader::Next(CsvRecord& record) {
   for (;;) {
@@ -36,13 +106,63 @@ bool CsvRecordReader::Next(CsvRecord& record) {
       skipLineFeed_ = false;
     }
     const Scan scan = start_ == buffer_.size() ? Scan::NeedMore : ScanRecord(record);
-    if (scan == Scan::Record) return true;
+    if (scan == Scan::Record) return Delivered(record);
+    if (scan == Scan::TooLong) return TooLong(record) && Delivered(record);
     if (scan == Scan::NeedMore) {
       if (ended_) return false;
+      if (buffer_.size() - start_ > reading_.MaxRecordBytes) return TooLong(record) && Delivered(record);
       ReadMore();
       if (readFailure_) return false;
     }
   }
+}
+
+bool CsvRecordReader::Delivered(CsvRecord& record) {
+  if (unterminated_) {
+    unterminated_ = false;
+    Doubt("line " + std::to_string(line_ - 1) +
+          ", the last, has no line end: the input may have been cut short");
+    if (readFailure_) return false;
+  }
+  record.RepeatsHeader = header_ && !record.QuoteFault && header_->RepeatedIn(record.Fields, record.Count);
+  return true;
+}
+
+void CsvRecordReader::Doubt(std::string problem) {
+  if (reading_.Strict) {
+    readFailure_ = std::move(problem);
+  } else {
+    warnings_.push_back(std::move(problem));
+  }
+}
+
+bool CsvRecordReader::TooLong(CsvRecord& record) {
+  const std::string most = std::to_string(reading_.MaxRecordBytes) + " bytes, the most a row may have";
+  std::size_t end = EndOfLine(start_);
+  if (end < buffer_.size() && end - start_ <= reading_.MaxRecordBytes) {
+    // Only a quoted field runs on past a line end, and the first to do so opens on the first line.
+    return KeepFirstLine(record,
+                         "the quoted field that opens on line " + std::to_string(line_) + " runs on past " +
+                             most + "; the lines after it are read as rows of their own",
+                         CsvRecord::NoField) == Scan::Record;
+  }
+  // The line alone is too long: what is read of it is dropped as it comes, up to its end.
+  const std::int64_t line = line_;
+  while (end == buffer_.size() && !ended_) {
+    start_ = buffer_.size();
+    ReadMore();
+    if (readFailure_) return false;
+    end = EndOfLine(start_);
+  }
+  record.Count = 0;
+  record.Line = line;
+  record.QuoteFault = "the line is longer than " + most + ", so none of its fields is read";
+  record.QuoteField = CsvRecord::NoField;
+  record.Plain = false;
+  record.EndsInCarriageReturn = false;
+  start_ = PastLineEnd(end, &record);
+  line_ = line + 1;
+  return true;
 }
 
 void CsvRecordReader::ReadMore() {
@@ -62,12 +182,27 @@ void CsvRecordReader::ReadMore() {
   }
   got = std::max<std::streamsize>(got, 0);
   buffer_.resize(held + static_cast<std::size_t>(got));
-  if (got == 0) ended_ = true;
+  bytesRead_ += static_cast<std::uintmax_t>(got);
+  if (got == 0) {
+    ended_ = true;
+    if (!readFailure_ && bytesRead_ < bytesAhead_) {
+      Doubt("it shrank while it was read: " + std::to_string(bytesRead_) + " bytes were read of the " +
+            std::to_string(bytesAhead_) + " it held when reading began");
+    }
+  }
 }
 
 CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
   const char* data = buffer_.data();
   const std::size_t size = buffer_.size();
+  if (data[start_] == ByteOrderMark[0]) {
+    const std::string_view rest(data + start_, size - start_);
+    if (rest.starts_with(ByteOrderMark)) {
+      start_ += ByteOrderMark.size();
+      return Scan::Blank;
+    }
+    if (!ended_ && ByteOrderMark.starts_with(rest)) return Scan::NeedMore;
+  }
   record.Count = 0;
   record.Line = line_;
   record.QuoteFault.reset();
@@ -79,17 +214,20 @@ CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
   }
 
   Cursor cursor{start_, line_};
+  FieldEnds ends(data, size);
+  bool quoted = false;
   for (;;) {
     if (record.Count == record.Fields.size()) record.Fields.emplace_back();
     const std::size_t field = record.Count++;
     if (cursor.At == size || data[cursor.At] != '"') {
-      std::size_t next = cursor.At;
-      while (next < size && data[next] != ',' && !IsLineEnd(data[next])) ++next;
+      const std::size_t next = ends.From(cursor.At);
       if (next == size && !ended_) return Scan::NeedMore;
       record.Fields[field] = std::string_view(data + cursor.At, next - cursor.At);
       cursor.At = next;
     } else if (const std::optional<Scan> ended = ScanQuoted(record, field, cursor)) {
       return *ended;
+    } else {
+      quoted = true;
     }
     if (cursor.At < size && data[cursor.At] == ',') {
       ++cursor.At;
@@ -97,6 +235,7 @@ CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
     }
     break;
   }
+  if (cursor.At - start_ > reading_.MaxRecordBytes) return Scan::TooLong;
   if (cursor.SpanningQuoteLine != 0 && width_ != 0 && record.Count != width_) {
     return KeepFirstLine(record,
                          "the quote opened on line " + std::to_string(cursor.SpanningQuoteLine) +
@@ -105,6 +244,8 @@ CsvRecordReader::Scan CsvRecordReader::ScanRecord(CsvRecord& record) {
                              std::to_string(width_) + LinesReadAgain(record.Line, cursor.Line),
                          cursor.SpanningField);
   }
+  record.Text = std::string_view(data + start_, cursor.At - start_);
+  record.Plain = !quoted && std::memchr(record.Text.data(), '"', record.Text.size()) == nullptr;
   record.EndsInCarriageReturn = false;
   start_ = PastLineEnd(cursor.At, &record);
   line_ = cursor.Line + 1;
@@ -193,6 +334,7 @@ CsvRecordReader::Scan CsvRecordReader::KeepFirstLine(CsvRecord& record, std::str
                                                      std::size_t field) {
   const std::size_t end = EndOfLine(start_);
   if (end == buffer_.size() && !ended_) return Scan::NeedMore;
+  if (end - start_ > reading_.MaxRecordBytes) return Scan::TooLong;
   record.Count = 0;
   for (std::size_t at = start_;;) {
     const std::size_t comma = std::min(buffer_.find(',', at), end);
@@ -203,6 +345,7 @@ CsvRecordReader::Scan CsvRecordReader::KeepFirstLine(CsvRecord& record, std::str
   }
   record.QuoteFault = std::move(fault);
   record.QuoteField = field;
+  record.Plain = false;
   record.EndsInCarriageReturn = false;
   start_ = PastLineEnd(end, &record);
   line_ = record.Line + 1;
@@ -217,7 +360,10 @@ std::size_t CsvRecordReader::EndOfLine(std::size_t at) const {
 // Past the line end at `at` (CR LF, LF or CR); a CR that ends what was read may have its LF
 // still to come.
 std::size_t CsvRecordReader::PastLineEnd(std::size_t at, CsvRecord* record) {
-  if (at == buffer_.size()) return at;
+  if (at == buffer_.size()) {
+    unterminated_ = true;
+    return at;
+  }
   if (buffer_[at] == '\n') return at + 1;
   if (record) record->EndsInCarriageReturn = true;
   if (at + 1 == buffer_.size()) {

@@ -17,6 +17,8 @@ class CsvWriter {
   // quote or a line end.
   void Field(std::string_view text);
   void Separator() { chunk_ += ','; }
+  // Fields already written as Field writes them, commas between: a plain record as it was read.
+  void Fields(std::string_view written) { chunk_ += written; }
   // Where a field that needs no quoting (a figure) is written in place.
   std::string& Text() { return chunk_; }
   // Ends a record with the line end given; delivers the chunk once it is full.

@@ -28,6 +28,8 @@ class NewFile {
   ~NewFile();
 
   int Fd() const { return file_.Get(); }
+  // Its path while it is made and not yet renamed; empty otherwise.
+  const std::string& Name() const { return name_; }
 
   // Makes it, mode 0666: the umask applies, as to any file the user makes. The new files that saves
   // which died left beside the file are cleared away first.

@@ -58,15 +58,16 @@ class DateScanner {
   bool AtEnd() const { return pos_ == text_.size(); }
 
   // Digits are taken only while the value so far is below 1000: at most four significant ones.
-  std::optional<DateNumber> Number() {
+  // False when there is none. (An out-parameter: an optional of the pair, assembled in memory a
+  // byte at a time, stalls every read of a file's dates.)
+  bool Number(DateNumber& number) {
     SkipBlanks();
-    DateNumber number{0, 0};
+    number = DateNumber{0, 0};
     while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9' && number.Value < 1000) {
       number.Value = number.Value * 10 + (text_[pos_++] - '0');
       ++number.Digits;
     }
-    if (number.Digits == 0) return std::nullopt;
-    return number;
+    return number.Digits != 0;
   }
 
  private:
@@ -74,21 +75,22 @@ class DateScanner {
   std::size_t pos_ = 0;
 };
 
-std::optional<year_month_day> ScanDate(std::string_view text, int currentYear) {
+// The day serial of a date text, or nothing. A serial, not the calendar date: an optional of the
+// date's three small fields is assembled in memory a byte at a time, which stalls its reading.
+std::optional<double> ScanDate(std::string_view text, int currentYear) {
   DateScanner scanner(text);
-  const auto first = scanner.Number();
-  if (!first) return std::nullopt;
+  DateNumber first{};
+  DateNumber second{};
+  if (!scanner.Number(first)) return std::nullopt;
   scanner.SkipBlanks();
-  if (!scanner.Take('/')) return std::nullopt;
-  const auto second = scanner.Number();
-  if (!second) return std::nullopt;
+  if (!scanner.Take('/') || !scanner.Number(second)) return std::nullopt;
   scanner.SkipBlanks();
   int yearValue = currentYear;
   if (scanner.Take('/')) {
-    const auto third = scanner.Number();
-    if (!third) return std::nullopt;
-    yearValue = third->Value;
-    if (third->Digits <= 2) {
+    DateNumber third{};
+    if (!scanner.Number(third)) return std::nullopt;
+    yearValue = third.Value;
+    if (third.Digits <= 2) {
       const int windowStart = currentYear - 50;
       yearValue += windowStart / 100 * 100;
       if (yearValue < windowStart) yearValue += 100;
@@ -99,14 +101,14 @@ std::optional<year_month_day> ScanDate(std::string_view text, int currentYear) {
   scanner.SkipBlanks();
   if (!scanner.AtEnd()) return std::nullopt;
   // Range checks first: the calendar types hold out-of-range months and days unspecified.
-  if (yearValue < 1 || yearValue > 9999 || first->Value < 1 || first->Value > 12 || second->Value < 1 ||
-      second->Value > 31) {
+  if (yearValue < 1 || yearValue > 9999 || first.Value < 1 || first.Value > 12 || second.Value < 1 ||
+      second.Value > 31) {
     return std::nullopt;
   }
-  const year_month_day date{year{yearValue}, month{static_cast<unsigned>(first->Value)},
-                            day{static_cast<unsigned>(second->Value)}};
+  const year_month_day date{year{yearValue}, month{static_cast<unsigned>(first.Value)},
+                            day{static_cast<unsigned>(second.Value)}};
   if (!date.ok()) return std::nullopt;
-  return date;
+  return SerialOf(sys_days{date});
 }
 
 std::string MonthAndDay(const year_month_day& date) {
@@ -133,23 +135,23 @@ const Clock& SystemClock() {
 }
 
 double ParseDate(std::string_view text, int currentYear) {
-  const auto date = ScanDate(text, currentYear);
-  if (!date) throw ConvertError(Quoted(text) + " is not a valid date");
-  return SerialOf(sys_days{*date});
+  const std::optional<double> serial = ScanDate(text, currentYear);
+  if (!serial) throw ConvertError(Quoted(text) + " is not a valid date");
+  return *serial;
 }
 
 std::optional<double> ReadDate(std::string_view text, int currentYear) {
-  try {
-    if (IsIsoShaped(text)) {
-      // A four-digit year is taken as written, so the window's reader checks the calendar.
-      const std::string windowForm = std::string(text.substr(5, 2)) + '/' + std::string(text.substr(8, 2)) +
-                                     '/' + std::string(text.substr(0, 4));
-      return ParseDate(windowForm, currentYear);
-    }
-    return ParseDate(text, currentYear);
-  } catch (const ConvertError&) {
-    return std::nullopt;
+  if (IsIsoShaped(text)) {
+    // A four-digit year is taken as written, so the window's reader checks the calendar.
+    const std::string windowForm = std::string(text.substr(5, 2)) + '/' + std::string(text.substr(8, 2)) +
+                                   '/' + std::string(text.substr(0, 4));
+    return ScanDate(windowForm, currentYear);
   }
+  return ScanDate(text, currentYear);
+}
+
+std::optional<double> ReadDateAsOf(std::string_view text, double valuationDate) {
+  return ReadDate(text, static_cast<int>(DateOf(valuationDate).year()));
 }
 
 std::string FormatDate(double serial) {

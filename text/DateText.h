@@ -52,6 +52,10 @@ inline double SerialOf(std::chrono::sys_days date) {
 double ParseDate(std::string_view text, int currentYear);
 // A date as ParseDate reads it or as ISO yyyy-mm-dd; the day serial, or nothing.
 std::optional<double> ReadDate(std::string_view text, int currentYear);
+// A date as ReadDate reads it, a two-digit year and a missing one taken around the year of the
+// valuation date (a day serial) instead of the clock's: the same text is then the same date on every
+// machine, in every time zone and at every hour.
+std::optional<double> ReadDateAsOf(std::string_view text, double valuationDate);
 std::string FormatDate(double serial);
 // m/d/yyyy: with the year in full (four digits at least), the text reads back as the same date in
 // any year.

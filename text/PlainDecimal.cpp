@@ -25,31 +25,36 @@ constexpr std::array<long double, MaxDigits + 1> PowersOfTen = [] {
   return powers;
 }();
 
+// Reads digits from `at`, adding them to `value`: where they end.
+const char* AddDigits(const char* at, const char* end, std::uint64_t& value) {
+  // Unsigned: beyond MaxDigits the value wraps, and the count refuses it.
+  for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at)
+    value = value * 10 + static_cast<std::uint64_t>(*at - '0');
+  return at;
+}
+
 }  // namespace
 
 std::optional<long double> ReadPlainDecimal(std::string_view text) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at != end && *at == '-';
+  if (at != end && (*at == '-' || *at == '+')) ++at;
   std::uint64_t digits = 0;
-  int digitCount = 0;
-  int fractionDigits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (++digitCount > MaxDigits) return std::nullopt;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      fractionDigits += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
+  const char* const wholeStart = at;
+  at = AddDigits(at, end, digits);
+  std::size_t count = static_cast<std::size_t>(at - wholeStart);
+  std::size_t fractionDigits = 0;
+  if (at != end && *at == '.') {
+    const char* const fractionStart = ++at;
+    at = AddDigits(at, end, digits);
+    fractionDigits = static_cast<std::size_t>(at - fractionStart);
+    count += fractionDigits;
   }
-  if (digitCount == 0) return std::nullopt;
-  const long double value =
-      static_cast<long double>(digits) / PowersOfTen[static_cast<std::size_t>(fractionDigits)];
+  if (at != end || count == 0 || count > MaxDigits) return std::nullopt;
+  // A whole number is exact as it is; a fraction is one division.
+  long double value = static_cast<long double>(digits);
+  if (fractionDigits > 0) value /= PowersOfTen[fractionDigits];
   return negative ? -value : value;
 }
 

@@ -27,11 +27,16 @@ void PrintTo(const CsvCase& row, std::ostream* out) { *out << row.name; }
 
 class CsvTest : public testing::TestWithParam<CsvCase> {};
 
-// Through the command, reading standard input, on a clock that says 1 January 2025.
+// Through the command, reading standard input, on a clock that says 1 January 2025, which is the
+// valuation date that standard input needs unless the case gives its own or tests the need of one.
 TEST_P(CsvTest, WritesEveryRowAndReportsTheBadOnes) {
   const CsvCase& c = GetParam();
   std::vector<const char*> argv{"parvion-price", "--csv", "-"};
   for (const std::string& option : c.options) argv.push_back(option.c_str());
+  if (std::none_of(c.options.begin(), c.options.end(),
+                   [](const std::string& option) { return option == "--as-of" || option == "--columns"; })) {
+    argv.insert(argv.end(), {"--as-of", "2025-01-01"});
+  }
   std::istringstream in(c.input);
   std::ostringstream out;
   std::ostringstream err;
@@ -44,30 +49,43 @@ TEST_P(CsvTest, WritesEveryRowAndReportsTheBadOnes) {
 }
 
 const std::string Header = "par,coupon,frequency,maturity,market\n";
-const std::string Priced = "par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n";
+const std::string Priced = "par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n";
 const std::string WorkedRow = "1000,5.25,2,8/1/30,4.68";
-const std::string WorkedResults = ",1027.36,22.06,1049.42,";
+const std::string WorkedResults = ",1027.36,22.06,1049.42,,";
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, CsvTest,
     testing::Values(
         CsvCase{"one_bond", {}, Header + WorkedRow + "\n", 0, Priced + WorkedRow + WorkedResults + "\n", ""},
-        CsvCase{"no_final_newline", {}, Header + WorkedRow, 0, Priced + WorkedRow + WorkedResults + "\n", ""},
+        // A last line without its line end may be a file cut short: priced, and warned about.
+        CsvCase{"no_final_newline",
+                {},
+                Header + WorkedRow,
+                0,
+                Priced + WorkedRow + WorkedResults + "\n",
+                "parvion-price: standard input: line 2, the last, has no line end: the input may have been "
+                "cut short\n"},
         CsvCase{"crlf_kept",
                 {},
                 "par,coupon,frequency,maturity,market\r\n" + WorkedRow + "\r\n",
                 0,
-                "par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\n" + WorkedRow +
+                "par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\r\n" + WorkedRow +
                     WorkedResults + "\r\n",
                 ""},
         CsvCase{"empty_file", {}, "", 0, "", ""}, CsvCase{"header_only", {}, Header, 0, Priced, ""},
-        CsvCase{"header_only_no_newline", {}, "par,coupon,frequency,maturity,market", 0, Priced, ""},
+        CsvCase{"header_only_no_newline",
+                {},
+                "par,coupon,frequency,maturity,market",
+                0,
+                Priced,
+                "parvion-price: standard input: line 1, the last, has no line end: the input may have been "
+                "cut short\n"},
         CsvCase{"names_in_any_case_and_order_with_other_columns",
                 {},
                 "Id,MARKET,Maturity,note,Frequency,Coupon,Par\nA7,4.68,8/1/30,keep me,2,5.25,1000\n",
                 0,
-                "Id,MARKET,Maturity,note,Frequency,Coupon,Par,clean,accrued,dirty,error\n"
-                "A7,4.68,8/1/30,keep me,2,5.25,1000,1027.36,22.06,1049.42,\n",
+                "Id,MARKET,Maturity,note,Frequency,Coupon,Par,clean,accrued,dirty,error,error_code\n"
+                "A7,4.68,8/1/30,keep me,2,5.25,1000,1027.36,22.06,1049.42,,\n",
                 ""},
         CsvCase{"quoted_fields_pass_through",
                 {},
@@ -75,45 +93,46 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"Acme, Inc. \"\"A\"\"\",\"1000\",5.25,2,\"8/1/30\",4.68\n"
                 "\"two\nlines\",1000,5.25,2,8/1/30,4.68\n",
                 0,
-                "name,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n"
-                "\"Acme, Inc. \"\"A\"\"\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n"
-                "\"two\nlines\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n",
+                "name,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n"
+                "\"Acme, Inc. \"\"A\"\"\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\n"
+                "\"two\nlines\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\n",
                 ""},
         CsvCase{"spaces_are_part_of_a_field",
                 {},
                 "note,par,coupon,frequency,maturity,market\n  padded  , 1000,5.25,2,8/1/30,4.68\n"
                 "x,1000 ,5.25,2,8/1/30,4.68\n",
                 1,
-                "note,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n"
-                "  padded  , 1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n"
-                "x,1000 ,5.25,2,8/1/30,4.68,,,,par: '1000 ' is not a number\n",
+                "note,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n"
+                "  padded  , 1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\n"
+                "x,1000 ,5.25,2,8/1/30,4.68,,,,par: '1000 ' is not a number,par.not_a_number\n",
                 "line 3: par: '1000 ' is not a number\n"},
-        CsvCase{"byte_order_mark_before_the_header",
+        // The mark says how the text is encoded, not what the first column is called.
+        CsvCase{"byte_order_mark_before_the_header_is_dropped",
                 {},
                 "\xEF\xBB\xBF" + Header + WorkedRow + "\n",
                 0,
-                "\xEF\xBB\xBF" + Priced + WorkedRow + WorkedResults + "\n",
+                Priced + WorkedRow + WorkedResults + "\n",
                 ""},
-        CsvCase{
-            "blank_lines_skipped_but_counted",
-            {},
-            Header + "\n" + WorkedRow + "\n\n1000,5.25,2,8/1/30,x\n",
-            1,
-            Priced + WorkedRow + WorkedResults + "\n1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
-            "line 5: market: 'x' is not a number\n"},
+        CsvCase{"blank_lines_skipped_but_counted",
+                {},
+                Header + "\n" + WorkedRow + "\n\n1000,5.25,2,8/1/30,x\n",
+                1,
+                Priced + WorkedRow + WorkedResults +
+                    "\n1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
+                "line 5: market: 'x' is not a number\n"},
         // A month on, 2007 days are 10.99 half-years: one whole period fewer.
         CsvCase{"digits_and_as_of_apply_to_every_row",
                 {"--digits", "4", "--as-of", "2025-02-01"},
                 Header + WorkedRow + "\n",
                 0,
-                Priced + WorkedRow + ",1025.1509,0.2695,1025.4204,\n",
+                Priced + WorkedRow + ",1025.1509,0.2695,1025.4204,,\n",
                 ""},
         CsvCase{"as_of_per_row_empty_means_the_run_date",
                 {},
                 "par,coupon,frequency,maturity,market,as_of\n" + WorkedRow + ",2/1/25\n" + WorkedRow + ",\n",
                 0,
-                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error\n" + WorkedRow +
-                    ",2/1/25,1025.15,0.27,1025.42,\n" + WorkedRow + "," + WorkedResults + "\n",
+                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error,error_code\n" +
+                    WorkedRow + ",2/1/25,1025.15,0.27,1025.42,,\n" + WorkedRow + "," + WorkedResults + "\n",
                 ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -125,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "id,par,coupon,frequency,maturity,clean\nz,1000,5.25,0,8/1/30,775.354766397\n"
                 "a,1000,5.25,2,8/1/30,1027.3606374260\n",
                 0,
-                "id,par,coupon,frequency,maturity,clean,market,error\nz,1000,5.25,0,8/1/"
-                "30,775.354766397,4.680000,\n"
-                "a,1000,5.25,2,8/1/30,1027.3606374260,4.680000,\n",
+                "id,par,coupon,frequency,maturity,clean,market,error,error_code\nz,1000,5.25,0,8/1/"
+                "30,775.354766397,4.680000,,\n"
+                "a,1000,5.25,2,8/1/30,1027.3606374260,4.680000,,\n",
                 ""},
         CsvCase{
             "dirty_column_and_the_failures_of_a_price",
@@ -135,11 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
             "par,coupon,frequency,maturity,Dirty\n1000,5.25,2,8/1/30,1049.4242924568\n"
             "1000,5.25,2,8/1/30,5000\n1000,5.25,2,2/1/25,1000\n",
             1,
-            "par,coupon,frequency,maturity,Dirty,market,error\n1000,5.25,2,8/1/30,1049.4242924568,4.680,\n"
+            "par,coupon,frequency,maturity,Dirty,market,error,error_code\n1000,5.25,2,8/1/"
+            "30,1049.4242924568,4.680,,\n"
             "1000,5.25,2,8/1/30,5000,,Dirty: no market rate from 0 to 100 gives 5000: the dirty price runs "
-            "from 85.5177214276351 at 100 to 1310.8136550308 at 0\n"
+            "from 85.5177214276351 at 100 to 1310.8136550308 at 0,dirty.no_rate\n"
             "1000,5.25,2,2/1/25,1000,,\"Dirty: the dirty price is 1021.79414784394 at every market rate, so "
-            "it tells no rate\"\n",
+            "it tells no rate\",dirty.no_rate\n",
             "line 3: Dirty: no market rate from 0 to 100 gives 5000: the dirty price runs from "
             "85.5177214276351 at 100 to 1310.8136550308 at 0\n"
             "line 4: Dirty: the dirty price is 1021.79414784394 at every market rate, so it tells no "
@@ -162,17 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "8,1000,5.25,2,8/1/30,\n"
                 "9,1000,5.25,2,8/1/30,4.68\n",
                 1,
-                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n"
-                "1,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n"
-                "2,12a,5.25,2,8/1/30,4.68,,,,par: '12a' is not a number\n"
-                "3,-1,5.25,2,8/1/30,4.68,,,,par: '-1' is negative\n"
-                "4,1000,101,2,8/1/30,4.68,,,,coupon: '101' is outside 0 to 100\n"
-                "5,1000,5.25,13,8/1/30,4.68,,,,frequency: '13' is outside 0 to 12\n"
-                "6,1000,5.25,2,2/30/30,4.68,,,,maturity: '2/30/30' is not a valid date\n"
+                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n"
+                "1,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\n"
+                "2,12a,5.25,2,8/1/30,4.68,,,,par: '12a' is not a number,par.not_a_number\n"
+                "3,-1,5.25,2,8/1/30,4.68,,,,par: '-1' is negative,par.negative\n"
+                "4,1000,101,2,8/1/30,4.68,,,,coupon: '101' is outside 0 to 100,coupon.out_of_range\n"
+                "5,1000,5.25,13,8/1/30,4.68,,,,frequency: '13' is outside 0 to 12,frequency.out_of_range\n"
+                "6,1000,5.25,2,2/30/30,4.68,,,,maturity: '2/30/30' is not a valid date,maturity.not_a_date\n"
                 "7,1000,5.25,2,12/31/24,4.68,,,,\"maturity: '12/31/24' is 12/31/2024, before the valuation "
-                "date 1/1/2025\"\n"
-                "8,1000,5.25,2,8/1/30,,,,,market: no value given\n"
-                "9,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n",
+                "date 1/1/2025\",maturity.before_valuation_date\n"
+                "8,1000,5.25,2,8/1/30,,,,,market: no value given,market.no_value\n"
+                "9,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\n",
                 "line 3 (id 2): par: '12a' is not a number\n"
                 "line 4 (id 3): par: '-1' is negative\n"
                 "line 5 (id 4): coupon: '101' is outside 0 to 100\n"
@@ -184,16 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "par,coupon,frequency,maturity,market,as_of\n" + WorkedRow + ",soon\n",
                 1,
-                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error\n" + WorkedRow +
-                    ",soon,,,,as_of: 'soon' is not a valid date\n",
+                "par,coupon,frequency,maturity,market,as_of,clean,accrued,dirty,error,error_code\n" +
+                    WorkedRow + ",soon,,,,as_of: 'soon' is not a valid date,as_of.not_a_date\n",
                 "line 2: as_of: 'soon' is not a valid date\n"},
         CsvCase{"short_and_long_rows_keep_the_header_width",
                 {},
                 Header + "1000,5.25\n" + WorkedRow + ",extra\n" + "  \n" + WorkedRow + "\n",
                 1,
-                Priced + "1000,5.25,,,,,,,2 fields where the header has 5\n" + WorkedRow +
-                    ",,,,6 fields where the header has 5\n" + "  ,,,,,,,,1 field where the header has 5\n" +
-                    WorkedRow + WorkedResults + "\n",
+                Priced + "1000,5.25,,,,,,,2 fields where the header has 5,row.field_count\n" + WorkedRow +
+                    ",,,,6 fields where the header has 5,row.field_count\n" +
+                    "  ,,,,,,,,1 field where the header has 5,row.field_count\n" + WorkedRow + WorkedResults +
+                    "\n",
                 "line 2: 2 fields where the header has 5\nline 3: 6 fields where the header has 5\n"
                 "line 4: 1 field where the header has 5\n"},
         CsvCase{"line_numbers_count_lines_inside_quotes",
@@ -201,18 +222,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "note,par,coupon,frequency,maturity,market\r\n\"a\r\nb\r\nc\",1000,5.25,2,8/1/30,4.68\r\n"
                 "d,x,5.25,2,8/1/30,4.68\r\n",
                 1,
-                "note,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\n"
-                "\"a\r\nb\r\nc\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\r\n"
-                "d,x,5.25,2,8/1/30,4.68,,,,par: 'x' is not a number\r\n",
+                "note,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\r\n"
+                "\"a\r\nb\r\nc\",1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\r\n"
+                "d,x,5.25,2,8/1/30,4.68,,,,par: 'x' is not a number,par.not_a_number\r\n",
                 "line 5: par: 'x' is not a number\n"},
-        CsvCase{
-            "quote_left_open_at_the_end",
-            {},
-            Header + WorkedRow + "\n1000,5.25,2,8/1/30,\"4.68\n",
-            1,
-            Priced + WorkedRow + WorkedResults +
-                "\n1000,5.25,2,8/1/30,\"\"\"4.68\",,,,market: the quote opened on line 3 is never closed\n",
-            "line 3: market: the quote opened on line 3 is never closed\n"}),
+        CsvCase{"quote_left_open_at_the_end",
+                {},
+                Header + WorkedRow + "\n1000,5.25,2,8/1/30,\"4.68\n",
+                1,
+                Priced + WorkedRow + WorkedResults +
+                    "\n1000,5.25,2,8/1/30,\"\"\"4.68\",,,,market: the quote opened on line 3 is never "
+                    "closed,row.bad_quote\n",
+                "line 3: market: the quote opened on line 3 is never closed\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A header that does not name what a bond needs stops the run before any row: nothing is written,
@@ -253,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 const std::string Ids = "id,par,coupon,frequency,maturity,market\n";
-const std::string PricedIds = "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n";
+const std::string PricedIds =
+    "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n";
 
 // A stray quote never merges lines: the line where it stands is kept with its error, and every
 // line after it is read as a row of its own.
@@ -265,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Ids + "\"A2\"x," + WorkedRow + "\nA3," + WorkedRow + "\n\"A4\"," + WorkedRow + "\n",
                 1,
                 PricedIds + "\"\"\"A2\"\"x\"," + WorkedRow +
-                    ",,,,\"id: text after the closing quote in '\"\"A2\"\"x'\"\n" + "A3," + WorkedRow +
-                    WorkedResults + "\nA4," + WorkedRow + WorkedResults + "\n",
+                    ",,,,\"id: text after the closing quote in '\"\"A2\"\"x'\",row.bad_quote\n" + "A3," +
+                    WorkedRow + WorkedResults + "\nA4," + WorkedRow + WorkedResults + "\n",
                 "line 2: id: text after the closing quote in '\"A2\"x'\n"},
         CsvCase{
             "quote_never_closed_takes_no_later_line",
@@ -276,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             PricedIds + "A2," + WorkedRow + WorkedResults + "\n\"\"\"A3\"," + WorkedRow +
                 ",,,,id: the quote opened on line 3 is never closed; lines 4 to 5 are read as rows of their "
-                "own\nA4," +
+                "own,row.bad_quote\nA4," +
                 WorkedRow + WorkedResults + "\nA5," + WorkedRow + WorkedResults + "\n",
             "line 3: id: the quote opened on line 3 is never closed; lines 4 to 5 are read as rows of their "
             "own\n"},
@@ -287,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             PricedIds + "\"\"\"A2\"," + WorkedRow +
                 ",,,,id: the quote opened on line 2 closes on line 4 with text after it; lines 3 to 4 are "
-                "read as rows of their own\nA3," +
+                "read as rows of their own,row.bad_quote\nA3," +
                 WorkedRow + WorkedResults + "\nA4," + WorkedRow + WorkedResults + "\n",
             "line 2: id: the quote opened on line 2 closes on line 4 with text after it; lines 3 to 4 are "
             "read as rows of their own\n"},
@@ -298,8 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             PricedIds + "\"\"\"A2\"," + WorkedRow +
                 ",,,,id: the quote opened on line 2 closes on line 4 in a row of 3 fields where the header "
-                "has 6; lines 3 to 4 are read as rows of their own\nA3," +
-                WorkedRow + WorkedResults + "\n\"A4\"\"\",1000,5.25,,,,,,,3 fields where the header has 6\n",
+                "has 6; lines 3 to 4 are read as rows of their own,row.bad_quote\nA3," +
+                WorkedRow + WorkedResults +
+                "\n\"A4\"\"\",1000,5.25,,,,,,,3 fields where the header has 6,row.field_count\n",
             "line 2: id: the quote opened on line 2 closes on line 4 in a row of 3 fields where the header "
             "has 6; lines 3 to 4 are read as rows of their own\nline 4 (id A4\"): 3 fields where the header "
             "has 6\n"},
@@ -320,22 +343,22 @@ INSTANTIATE_TEST_SUITE_P(
 // A number needs a digit before its exponent: "." stands for a missing value in many files.
 INSTANTIATE_TEST_SUITE_P(
     WholeNumbers, CsvTest,
-    testing::Values(CsvCase{"lone_point_exponent_or_signs",
-                            {},
-                            Header +
-                                ".,5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,e5\n1000,+.e+7,2,8/1/30,4.68\n",
-                            1,
-                            Priced + ".,5.25,2,8/1/30,4.68,,,,par: '.' is not a number\n" +
-                                "1000,5.25,2,8/1/30,e5,,,,market: 'e5' is not a number\n" +
-                                "1000,+.e+7,2,8/1/30,4.68,,,,coupon: '+.e+7' is not a number\n",
-                            "line 2: par: '.' is not a number\nline 3: market: 'e5' is not a number\n"
-                            "line 4: coupon: '+.e+7' is not a number\n"},
-                    CsvCase{"point_with_a_digit_on_either_side",
-                            {},
-                            Header + "1000.,5.25,2,8/1/30,4.68\n",
-                            0,
-                            Priced + "1000.,5.25,2,8/1/30,4.68" + WorkedResults + "\n",
-                            ""}),
+    testing::Values(
+        CsvCase{"lone_point_exponent_or_signs",
+                {},
+                Header + ".,5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,e5\n1000,+.e+7,2,8/1/30,4.68\n",
+                1,
+                Priced + ".,5.25,2,8/1/30,4.68,,,,par: '.' is not a number,par.not_a_number\n" +
+                    "1000,5.25,2,8/1/30,e5,,,,market: 'e5' is not a number,market.not_a_number\n" +
+                    "1000,+.e+7,2,8/1/30,4.68,,,,coupon: '+.e+7' is not a number,coupon.not_a_number\n",
+                "line 2: par: '.' is not a number\nline 3: market: 'e5' is not a number\n"
+                "line 4: coupon: '+.e+7' is not a number\n"},
+        CsvCase{"point_with_a_digit_on_either_side",
+                {},
+                Header + "1000.,5.25,2,8/1/30,4.68\n",
+                0,
+                Priced + "1000.,5.25,2,8/1/30,4.68" + WorkedResults + "\n",
+                ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A message shows control characters as escapes and at most 40 characters of the text.
@@ -347,15 +370,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Header + "10" + Nul + ",5.25,2,8/1/30,4.68\n1000,5.25,2,8/1/30,4.68\t\x7f\n",
                 1,
-                Priced + "10" + Nul + ",5.25,2,8/1/30,4.68,,,,par: '10\\0' is not a number\n" +
-                    "1000,5.25,2,8/1/30,4.68\t\x7f,,,,market: '4.68\\t\\x7f' is not a number\n",
+                Priced + "10" + Nul +
+                    ",5.25,2,8/1/30,4.68,,,,par: '10\\0' is not a number,par.not_a_number\n" +
+                    "1000,5.25,2,8/1/30,4.68\t\x7f,,,,market: '4.68\\t\\x7f' is not a "
+                    "number,market.not_a_number\n",
                 "line 2: par: '10\\0' is not a number\nline 3: market: '4.68\\t\\x7f' is not a number\n"},
         CsvCase{"long_text_shortened",
                 {},
                 Header + std::string(1'000'000, '1') + "x,5.25,2,8/1/30,4.68\n",
                 1,
                 Priced + std::string(1'000'000, '1') + "x,5.25,2,8/1/30,4.68,,,,par: '" +
-                    std::string(40, '1') + "\u2026' is not a number\n",
+                    std::string(40, '1') + "\u2026' is not a number,par.not_a_number\n",
                 "line 2: par: '" + std::string(40, '1') + "\u2026' is not a number\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -367,33 +392,36 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"priced_file_priced_again",
                 {"--as-of", "2/1/25"},
                 PricedIds + "A1," + WorkedRow + WorkedResults +
-                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
                 1,
                 PricedIds + "A1," + WorkedRow +
-                    ",1025.15,0.27,1025.42,\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                    ",1025.15,0.27,1025.42,,\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,"
+                    "market.not_a_number\n",
                 "line 3 (id A2): market: 'x' is not a number\n"},
         CsvCase{"results_in_place_in_any_case_and_order",
                 {},
                 "Error,Dirty,par,coupon,frequency,maturity,market,note\nold,1,1000,5.25,2,8/1/30,4.68,n\n",
                 0,
-                "Error,Dirty,par,coupon,frequency,maturity,market,note,clean,accrued\n,1049.42,1000,5.25,2,8/"
-                "1/30,4.68,n,1027.36,22.06\n",
+                "Error,Dirty,par,coupon,frequency,maturity,market,note,clean,accrued,error_code\n,1049.42,"
+                "1000,5.25,2,8/"
+                "1/30,4.68,n,1027.36,22.06,\n",
                 ""},
         CsvCase{"solved_file_priced_at_its_market_rate",
                 {},
                 "par,coupon,frequency,maturity,clean,market,error\n1000,5.25,2,8/1/30,1,4.68,\n",
                 0,
-                "par,coupon,frequency,maturity,clean,market,error,accrued,dirty\n1000,5.25,2,8/1/"
-                "30,1027.36,4.68,,22.06,1049.42\n",
+                "par,coupon,frequency,maturity,clean,market,error,accrued,dirty,error_code\n1000,5.25,2,8/1/"
+                "30,1027.36,4.68,,22.06,1049.42,\n",
                 ""},
-        CsvCase{
-            "other_columns_named_like_results_pass_through_when_solving",
-            {},
-            "par,coupon,frequency,maturity,clean,accrued,error\n1000,5.25,2,8/1/30,1027.3606374260,own,old\n",
-            0,
-            "par,coupon,frequency,maturity,clean,accrued,error,market\n1000,5.25,2,8/1/"
-            "30,1027.3606374260,own,,4.680000\n",
-            ""}),
+        // Figures of an earlier run that this one does not give would stand beside its own.
+        CsvCase{"columns_of_results_not_given_are_emptied",
+                {},
+                "par,coupon,frequency,maturity,clean,accrued,error,duration\n"
+                "1000,5.25,2,8/1/30,1027.3606374260,22.06,old,7.1\n",
+                0,
+                "par,coupon,frequency,maturity,clean,accrued,error,duration,market,error_code\n"
+                "1000,5.25,2,8/1/30,1027.3606374260,,,,4.680000,\n",
+                ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Each row may name its method and basis; the options give the rest. The market's figures are the
@@ -401,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
 // (94.6343616213221; accrued 2.875 x 90/180).
 const std::string Methods = "id,par,coupon,frequency,maturity,market,as_of,method,basis\n";
 const std::string PricedMethods =
-    "id,par,coupon,frequency,maturity,market,as_of,method,basis,clean,accrued,dirty,error\n";
+    "id,par,coupon,frequency,maturity,market,as_of,method,basis,clean,accrued,dirty,error,error_code\n";
 const std::string PriceExample = "100,5.75,2,2017-11-15,6.5,2008-02-15";
 INSTANTIATE_TEST_SUITE_P(
     MethodsPerRow, CsvTest,
@@ -411,23 +439,23 @@ INSTANTIATE_TEST_SUITE_P(
                 Methods + "A," + WorkedRow + ",,,\nB," + WorkedRow + ",,market,\nC," + PriceExample +
                     ",market,0\nD," + WorkedRow + ",,estimate,\n",
                 0,
-                PricedMethods + "A," + WorkedRow + ",,,,1027.3606,22.0637,1049.4243,\nB," + WorkedRow +
-                    ",,market,,1027.6853,21.8274,1049.5127,\nC," + PriceExample +
-                    ",market,0,94.6344,1.4375,96.0719,\nD," + WorkedRow +
-                    ",,estimate,,1027.3606,22.0637,1049.4243,\n",
+                PricedMethods + "A," + WorkedRow + ",,,,1027.3606,22.0637,1049.4243,,\nB," + WorkedRow +
+                    ",,market,,1027.6853,21.8274,1049.5127,,\nC," + PriceExample +
+                    ",market,0,94.6344,1.4375,96.0719,,\nD," + WorkedRow +
+                    ",,estimate,,1027.3606,22.0637,1049.4243,,\n",
                 ""},
         CsvCase{"options_give_the_defaults",
                 {"--method", "market", "--basis", "0", "--digits", "4"},
                 Methods + "C," + PriceExample + ",,\nD," + WorkedRow + ",,estimate,\n",
                 0,
-                PricedMethods + "C," + PriceExample + ",,,94.6344,1.4375,96.0719,\nD," + WorkedRow +
-                    ",,estimate,,1027.3606,22.0637,1049.4243,\n",
+                PricedMethods + "C," + PriceExample + ",,,94.6344,1.4375,96.0719,,\nD," + WorkedRow +
+                    ",,estimate,,1027.3606,22.0637,1049.4243,,\n",
                 ""},
         CsvCase{"basis_option_for_rows_that_name_the_market",
                 {"--basis", "0", "--digits", "4"},
                 Methods + "C," + PriceExample + ",market,\n",
                 0,
-                PricedMethods + "C," + PriceExample + ",market,,94.6344,1.4375,96.0719,\n",
+                PricedMethods + "C," + PriceExample + ",market,,94.6344,1.4375,96.0719,,\n",
                 ""},
         CsvCase{
             "bad_methods_and_bases_are_row_errors",
@@ -437,17 +465,19 @@ INSTANTIATE_TEST_SUITE_P(
                 WorkedRow + ",,market,\n",
             1,
             PricedMethods + "A," + WorkedRow +
-                ",,markets,,,,,method: 'markets' is not a method: estimate or market\nB," + WorkedRow +
+                ",,markets,,,,,method: 'markets' is not a method: estimate or "
+                "market,method.not_a_method\nB," +
+                WorkedRow +
                 ",,market,7,,,,\"basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
-                "actual/365, 4 European 30/360\"\nC," +
-                WorkedRow + ",,market,x,,,,basis: 'x' is not a whole number\n" +
+                "actual/365, 4 European 30/360\",basis.not_a_basis\nC," +
+                WorkedRow + ",,market,x,,,,basis: 'x' is not a whole number,basis.not_a_whole_number\n" +
                 "D,1000,5.25,5,8/1/30,4.68,,market,,,,,\"frequency: 5 coupons a year do not fall a whole "
                 "number "
                 "of months apart: the market's method takes 1, 2, 3, 4, 6 or 12, or 0 for a zero-coupon "
-                "bond\"\n" +
+                "bond\",frequency.invalid\n" +
                 "E,1000,5.25,2,1/1/25,4.68,,market,,,,,maturity: the maturity date 1/1/2025 is not after the "
-                "valuation date 1/1/2025\nF," +
-                WorkedRow + ",,market,,1027.69,21.83,1049.51,\n",
+                "valuation date 1/1/2025,maturity.not_after_valuation_date\nF," +
+                WorkedRow + ",,market,,1027.69,21.83,1049.51,,\n",
             "line 2 (id A): method: 'markets' is not a method: estimate or market\n"
             "line 3 (id B): basis: '7' is not a basis: 0 US 30/360, 1 actual/actual, 2 actual/360, 3 "
             "actual/365, 4 "
@@ -464,10 +494,11 @@ INSTANTIATE_TEST_SUITE_P(
                 Methods + "A," + WorkedRow + ",,MARKET,\nB," + WorkedRow +
                     ",,Market,\nC,1000,5.25,0,8/1/30,4.68,,market,\nD,1000,5.25,0,8/1/30,4.68,,,\n",
                 1,
-                PricedMethods + "A," + WorkedRow + ",,MARKET,,1027.69,21.83,1049.51,\nB," + WorkedRow +
-                    ",,Market,,1027.69,21.83,1049.51,\nC,1000,5.25,0,8/1/30,4.68,,market,,,,,\"frequency: "
-                    "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or 12\"\n"
-                    "D,1000,5.25,0,8/1/30,4.68,,,,775.35,0.00,775.35,\n",
+                PricedMethods + "A," + WorkedRow + ",,MARKET,,1027.69,21.83,1049.51,,\nB," + WorkedRow +
+                    ",,Market,,1027.69,21.83,1049.51,,\nC,1000,5.25,0,8/1/30,4.68,,market,,,,,\"frequency: "
+                    "frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 or "
+                    "12\",frequency.zero_coupon_with_coupon\n"
+                    "D,1000,5.25,0,8/1/30,4.68,,,,775.35,0.00,775.35,,\n",
                 "line 4 (id C): frequency: frequency 0 is a zero-coupon bond; a coupon needs 1, 2, 3, 4, 6 "
                 "or 12\n"},
         CsvCase{
@@ -487,8 +518,7 @@ const std::string OddColumns =
     "id,par,coupon,frequency,maturity,market,as_of,method,basis,issue,first_coupon,redemption\n";
 const std::string PricedOddColumns =
     "id,par,coupon,frequency,maturity,market,as_of,method,basis,issue,first_coupon,redemption,clean,accrued,"
-    "dirty,"
-    "error\n";
+    "dirty,error,error_code\n";
 const std::string OddFirstExample = "100,7.85,2,3/1/2021,6.25,11/11/2008,market,1,10/15/2008,3/1/2009,";
 INSTANTIATE_TEST_SUITE_P(
     OddPeriodColumns, CsvTest,
@@ -499,16 +529,16 @@ INSTANTIATE_TEST_SUITE_P(
             ",,estimate,,,,100\nD," + WorkedRow + ",,estimate,,,,104\nE," + WorkedRow +
             ",,,,7/1/24,1/1/25,\n",
         1,
-        PricedOddColumns + "A," + OddFirstExample + ",113.5977,0.5855,114.1832,\nB," + PriceExample +
-            ",market,0,,,104,96.7783,1.4375,98.2158,\nC," + WorkedRow +
-            ",,estimate,,,,100,1027.3606,22.0637,1049.4243,\nD," + WorkedRow +
+        PricedOddColumns + "A," + OddFirstExample + ",113.5977,0.5855,114.1832,,\nB," + PriceExample +
+            ",market,0,,,104,96.7783,1.4375,98.2158,,\nC," + WorkedRow +
+            ",,estimate,,,,100,1027.3606,22.0637,1049.4243,,\nD," + WorkedRow +
             ",,estimate,,,,104,,,,\"redemption: a redemption of 104 is not par: the estimate repays 100, "
             "only "
-            "the market's method repays another amount\"\nE," +
+            "the market's method repays another amount\",redemption.market_only\nE," +
             WorkedRow +
             ",,,,7/1/24,1/1/25,,,,,\"issue: the issue date 7/1/2024 sets an odd coupon period, which only "
             "the "
-            "market's method prices\"\n",
+            "market's method prices\",issue.market_only\n",
         "line 5 (id D): redemption: a redemption of 104 is not par: the estimate repays 100, only the "
         "market's "
         "method repays another amount\n"
@@ -530,25 +560,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ",x\n",
                 1,
                 "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,duration,modified,convexity,"
-                "error\nA," +
-                    DurationExample + ",9,89.72,0.00,89.72,10.919145,10.448943,187.585276,\nB," +
-                    DurationExample + ",x,,,,,,,market: 'x' is not a number\n",
+                "error,error_code\nA," +
+                    DurationExample + ",9,89.72,0.00,89.72,10.919145,10.448943,187.585276,,\nB," +
+                    DurationExample + ",x,,,,,,,market: 'x' is not a number,market.not_a_number\n",
                 "line 3 (id B): market: 'x' is not a number\n"},
         CsvCase{"risk_after_the_rate_and_in_place",
                 {"--method", "market", "--risk", "--as-of", "2018-07-01", "--digits", "4"},
                 "convexity,par,coupon,frequency,maturity,clean\nold," + DurationExample + ",89.716633485\n",
                 0,
-                "convexity,par,coupon,frequency,maturity,clean,market,duration,modified,error\n187.5853," +
-                    DurationExample + ",89.716633485,9.0000,10.9191,10.4489,\n",
+                "convexity,par,coupon,frequency,maturity,clean,market,duration,modified,error,error_"
+                "code\n187.5853," +
+                    DurationExample + ",89.716633485,9.0000,10.9191,10.4489,,\n",
                 ""},
         CsvCase{"risk_refused_for_a_row_by_the_estimate",
                 {"--method", "market", "--risk", "--as-of", "2018-07-01"},
                 "par,coupon,frequency,maturity,market,method\n" + DurationExample + ",9,estimate\n",
                 1,
                 "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,duration,modified,convexity,"
-                "error\n" +
+                "error,error_code\n" +
                     DurationExample +
-                    ",9,estimate,,,,,,,method: the estimate gives no duration or convexity\n",
+                    ",9,estimate,,,,,,,method: the estimate gives no duration or "
+                    "convexity,method.estimate_gives_no_risk\n",
                 "line 2: method: the estimate gives no duration or convexity\n"},
         CsvCase{
             "risk_needs_the_market_method",
@@ -566,16 +598,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "id,par,coupon,frequency,maturity,market,days_accrued\nA,100,8,2,2011-11-15,9,old\n",
                 0,
                 "id,par,coupon,frequency,maturity,market,days_accrued,clean,accrued,dirty,previous_coupon,"
-                "next_coupon,coupons_left,days_in_period,days_to_next,error\n"
-                "A,100,8,2,2011-11-15,9,71,99.22,1.57,100.79,2010-11-15,2011-05-15,2,181,110,\n",
+                "next_coupon,coupons_left,days_in_period,days_to_next,error,error_code\n"
+                "A,100,8,2,2011-11-15,9,71,99.22,1.57,100.79,2010-11-15,2011-05-15,2,181,110,,\n",
                 ""},
         CsvCase{"coupon_dates_refused_for_a_row_by_the_estimate",
                 {"--method", "market", "--coupon-dates", "--as-of", "2011-01-25"},
                 "par,coupon,frequency,maturity,market,method\n100,8,2,2011-11-15,9,estimate\n",
                 1,
                 "par,coupon,frequency,maturity,market,method,clean,accrued,dirty,previous_coupon,next_coupon,"
-                "coupons_left,days_accrued,days_in_period,days_to_next,error\n"
-                "100,8,2,2011-11-15,9,estimate,,,,,,,,,,method: the estimate knows no coupon dates\n",
+                "coupons_left,days_accrued,days_in_period,days_to_next,error,error_code\n"
+                "100,8,2,2011-11-15,9,estimate,,,,,,,,,,method: the estimate knows no coupon "
+                "dates,method.estimate_gives_no_coupon_dates\n",
                 "line 2: method: the estimate knows no coupon dates\n"},
         CsvCase{
             "coupon_dates_need_the_market_method",
@@ -608,15 +641,15 @@ INSTANTIATE_TEST_SUITE_P(
             "Y,bill,1000,,,6/1/25,,,4,2\nZ,discount,1000,,,6/1/25,,4,,2\n",
             1,
             "id,security,par,coupon,frequency,maturity,issue,market,discount,basis,clean,accrued,dirty,yield,"
-            "equivalent,error\n"
-            "B,,1000,5.25,2,8/1/30,,4.68,,,1027.69,21.83,1049.51,,,\n"
-            "T,Discount,1000,,,6/1/25,,,4,2,983.22,0.00,983.22,4.068256,4.124760,\n"
-            "N,at-maturity,1000,5,,7/1/25,7/1/24,4.5,,2,1001.89,25.56,1027.45,,,\n"
+            "equivalent,error,error_code\n"
+            "B,,1000,5.25,2,8/1/30,,4.68,,,1027.69,21.83,1049.51,,,,\n"
+            "T,Discount,1000,,,6/1/25,,,4,2,983.22,0.00,983.22,4.068256,4.124760,,\n"
+            "N,at-maturity,1000,5,,7/1/25,7/1/24,4.5,,2,1001.89,25.56,1027.45,,,,\n"
             "X,discount,1000,5,,6/1/25,,,4,2,,,,,,\"coupon: discount paper has no coupon, which a bond and "
-            "interest paid at maturity have\"\n"
+            "interest paid at maturity have\",coupon.not_of_this_security\n"
             "Y,bill,1000,,,6/1/25,,,4,2,,,,,,\"security: 'bill' is not a security: bond, discount or "
-            "at-maturity\"\n"
-            "Z,discount,1000,,,6/1/25,,4,,2,,,,,,discount: no value given\n",
+            "at-maturity\",security.not_a_security\n"
+            "Z,discount,1000,,,6/1/25,,4,,2,,,,,,discount: no value given,discount.no_value\n",
             "line 5 (id X): coupon: discount paper has no coupon, which a bond and interest paid at maturity "
             "have\nline 6 (id Y): security: 'bill' is not a security: bond, discount or at-maturity\n"
             "line 7 (id Z): discount: no value given\n"},
@@ -624,9 +657,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--security", "discount", "--basis", "2"},
                 "par,maturity,clean\n1000,6/1/25,983\n1000,6/1/26,950\n",
                 0,
-                "par,maturity,clean,discount,yield,equivalent,error\n1000,6/1/"
-                "25,983,4.052980,4.123072,4.180337,\n"
-                "1000,6/1/26,950,3.488372,3.671971,,\n",
+                "par,maturity,clean,discount,yield,equivalent,error,error_code\n1000,6/1/"
+                "25,983,4.052980,4.123072,4.180337,,\n"
+                "1000,6/1/26,950,3.488372,3.671971,,,\n",
                 ""},
         CsvCase{"discount_paper_without_its_rate",
                 {"--security", "discount"},
@@ -640,10 +673,10 @@ INSTANTIATE_TEST_SUITE_P(
             "id,par,coupon,frequency,maturity,clean,calls\nA,1000,5.25,2,8/1/30,1040,8/1/27@102;8/1/28@101\n"
             "B,1000,5.25,2,8/1/30,1040,\nC,1000,5.25,2,8/1/30,1040,8/1/27\n",
             1,
-            "id,par,coupon,frequency,maturity,clean,calls,market,worst,worst_date,error\n"
-            "A,1000,5.25,2,8/1/30,1040,8/1/27@102;8/1/28@101,4.432697,4.293878,2028-08-01,\n"
-            "B,1000,5.25,2,8/1/30,1040,,4.432697,4.432697,2030-08-01,\n"
-            "C,1000,5.25,2,8/1/30,1040,8/1/27,,,,calls: '8/1/27' is not DATE@PRICE\n",
+            "id,par,coupon,frequency,maturity,clean,calls,market,worst,worst_date,error,error_code\n"
+            "A,1000,5.25,2,8/1/30,1040,8/1/27@102;8/1/28@101,4.432697,4.293878,2028-08-01,,\n"
+            "B,1000,5.25,2,8/1/30,1040,,4.432697,4.432697,2030-08-01,,\n"
+            "C,1000,5.25,2,8/1/30,1040,8/1/27,,,,calls: '8/1/27' is not DATE@PRICE,calls.not_date_at_price\n",
             "line 4 (id C): calls: '8/1/27' is not DATE@PRICE\n"},
         // Each refusal of a security's terms is its row's error, the good rows priced beside them.
         CsvCase{
@@ -656,20 +689,20 @@ INSTANTIATE_TEST_SUITE_P(
             "G,bond,1000,5,2,8/1/30,,4,,8/1/27@101\n",
             1,
             "id,security,par,coupon,frequency,maturity,issue,market,discount,calls,clean,accrued,dirty,yield,"
-            "equivalent,worst,worst_date,error\n"
+            "equivalent,worst,worst_date,error,error_code\n"
             "A,discount,1000,,,1/1/25,,,4,,,,,,,,,maturity: the maturity date 1/1/2025 is not after the "
-            "valuation date 1/1/2025\n"
+            "valuation date 1/1/2025,maturity.not_after_valuation_date\n"
             "B,discount,1000,,,6/1/25,,,300,,,,,,,,,discount: a discount of 300 gives no price above 0: it "
-            "must be below 241.721854304636\n"
+            "must be below 241.721854304636,discount.no_price\n"
             "C,at-maturity,1000,5,,7/1/25,1/1/25,4,,,,,,,,,,issue: the issue date 1/1/2025 is not before the "
-            "valuation date 1/1/2025\n"
+            "valuation date 1/1/2025,issue.not_before_valuation_date\n"
             "D,bond,1000,5,2,8/1/30,,4,,8/1/31@101,,,,,,,,calls: the call date 8/1/2031 is not between the "
-            "valuation date 1/1/2025 and the maturity date 8/1/2030\n"
+            "valuation date 1/1/2025 and the maturity date 8/1/2030,calls.outside_life\n"
             "E,bond,1000,5,2,8/1/30,,4,,8/1/27@0,,,,,,,,calls: a call price of 0 on 8/1/2027 repays "
-            "nothing: it must be above 0\n"
+            "nothing: it must be above 0,calls.not_positive\n"
             "F,discount,1000,,,6/1/25,,,4,8/1/27@101,,,,,,,,\"calls: discount paper has no calls, which a "
-            "bond has\"\n"
-            "G,bond,1000,5,2,8/1/30,,4,,8/1/27@101,1049.57,20.79,1070.36,,,1033.31,2027-08-01,\n",
+            "bond has\",calls.not_of_this_security\n"
+            "G,bond,1000,5,2,8/1/30,,4,,8/1/27@101,1049.57,20.79,1070.36,,,1033.31,2027-08-01,,\n",
             "line 2 (id A): maturity: the maturity date 1/1/2025 is not after the valuation date 1/1/2025\n"
             "line 3 (id B): discount: a discount of 300 gives no price above 0: it must be below "
             "241.721854304636\n"
@@ -685,19 +718,19 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Chunks, CsvTest,
     testing::Values(
-        CsvCase{
-            "columns_and_no_header",
-            {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
-            "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
-            1,
-            "A1," + WorkedRow + WorkedResults + "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
-            "line 2 (id A2): market: 'x' is not a number\n"},
+        CsvCase{"columns_and_no_header",
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
+                "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
+                1,
+                "A1," + WorkedRow + WorkedResults +
+                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
+                "line 2 (id A2): market: 'x' is not a number\n"},
         CsvCase{"columns_give_the_header",
                 {"--columns", "id,par,coupon,frequency,maturity,market", "--as-of", "1/1/25"},
                 "A1," + WorkedRow + "\r\n",
                 0,
-                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\nA1," + WorkedRow +
-                    WorkedResults + "\r\n",
+                "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\r\nA1," +
+                    WorkedRow + WorkedResults + "\r\n",
                 ""},
         CsvCase{"columns_of_an_empty_chunk",
                 {"--columns", "par,coupon,frequency,maturity,market", "--as-of", "1/1/25"},
@@ -720,14 +753,15 @@ INSTANTIATE_TEST_SUITE_P(
             "parvion-price: --columns: frequency: the header has no such column\nRun 'parvion-price --help' "
             "for the options.\n"},
         // Chunks may be priced on machines in other time zones, each with its own today.
-        CsvCase{
-            "columns_need_a_valuation_date",
-            {"--columns", "par,coupon,frequency,maturity,market"},
-            WorkedRow + "\n",
-            2,
-            "",
-            "parvion-price: --columns needs --as-of: rows priced apart must share one valuation date\nRun "
-            "'parvion-price --help' for the options.\n"},
+        CsvCase{"columns_need_a_valuation_date",
+                {"--columns", "par,coupon,frequency,maturity,market"},
+                WorkedRow + "\n",
+                2,
+                "",
+                "parvion-price: --as-of is needed with --no-header, --columns and standard input, unless the "
+                "rows "
+                "have an as_of column: rows priced in pieces, or again another day, must share one valuation "
+                "date\nRun 'parvion-price --help' for the options.\n"},
         // Engines that hand over each file whole send its header line with its rows.
         CsvCase{"header_lines_repeating_the_columns_are_no_rows",
                 {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
@@ -746,8 +780,36 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
                 "id,par,coupon,frequency,maturity,rate\n",
                 1,
-                "id,par,coupon,frequency,maturity,rate,,,,par: 'par' is not a number\n",
-                "line 1 (id id): par: 'par' is not a number\n"}),
+                "id,par,coupon,frequency,maturity,rate,,,,par: 'par' is not a number,par.not_a_number\n",
+                "line 1 (id id): par: 'par' is not a number\n"},
+        // Files joined with cat: each one's header line, and its byte-order mark, in every mode.
+        CsvCase{"header_lines_of_joined_files_are_no_rows",
+                {},
+                Ids + "A1," + WorkedRow + "\n\xEF\xBB\xBFID,Par,Coupon,Frequency,Maturity,Market\nA2," +
+                    WorkedRow + "\n",
+                0,
+                PricedIds + "A1," + WorkedRow + WorkedResults + "\nA2," + WorkedRow + WorkedResults + "\n",
+                ""},
+        CsvCase{"byte_order_mark_with_columns",
+                {"--columns", "id,par,coupon,frequency,maturity,market", "--no-header", "--as-of", "1/1/25"},
+                "\xEF\xBB\xBF"
+                "A1," +
+                    WorkedRow + "\n",
+                0,
+                "A1," + WorkedRow + WorkedResults + "\n",
+                ""},
+        // A line beyond the longest a row may be is read past, not held.
+        CsvCase{"a_line_too_long_is_a_bad_row",
+                {"--row-errors", "ok"},
+                Ids + "A1," + WorkedRow + std::string(1 << 21, '0') + "\nA2," + WorkedRow + "\n",
+                0,
+                PricedIds +
+                    ",,,,,,,,,\"the line is longer than 1048576 bytes, the most a row may have, so none of "
+                    "its fields is read\",row.too_long\nA2," +
+                    WorkedRow + WorkedResults + "\n",
+                "line 2: the line is longer than 1048576 bytes, the most a row may have, so none of its "
+                "fields is "
+                "read\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What the exit status says of rows written with an error, and the id that names them in the
@@ -760,13 +822,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Ids + "A1," + WorkedRow + "\nA2,1000,5.25,2,8/1/30,x\n",
                 0,
                 PricedIds + "A1," + WorkedRow + WorkedResults +
-                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                    "\nA2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
                 "line 3 (id A2): market: 'x' is not a number\n"},
         CsvCase{"fail_is_the_default",
                 {"--row-errors", "fail"},
                 Ids + "A2,1000,5.25,2,8/1/30,x\n",
                 1,
-                PricedIds + "A2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number\n",
+                PricedIds + "A2,1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n",
                 "line 2 (id A2): market: 'x' is not a number\n"},
         CsvCase{"ok_still_fails_a_header_that_names_no_bond",
                 {"--row-errors", "ok"},
@@ -787,9 +849,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--id-column", "Ref"},
                 "ref,par,coupon,frequency,maturity,market\nR\t7,1000,5.25,2,8/1/30,x\n",
                 1,
-                "ref,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\nR\t7,1000,5.25,2,8/1/"
+                "ref,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\nR\t7,1000,5."
+                "25,2,8/1/"
                 "30,x,,,,"
-                "market: 'x' is not a number\n",
+                "market: 'x' is not a number,market.not_a_number\n",
                 "line 2 (id R\\t7): market: 'x' is not a number\n"},
         CsvCase{"id_column_missing",
                 {"--id-column", "ref"},
@@ -804,7 +867,17 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "parvion-price: --columns: ref: the header has no such column, which --id-column names\nRun "
-                "'parvion-price --help' for the options.\n"}),
+                "'parvion-price --help' for the options.\n"},
+        // A file of bad rows does not flood standard error: after the limit, one line counts the rest.
+        CsvCase{"messages_up_to_the_limit_then_a_count",
+                {"--max-messages", "1"},
+                Header + "1000,5.25,2,8/1/30,x\n1000,5.25,2,8/1/30,y\n1000,5.25,2,x,4.68\n",
+                1,
+                Priced + "1000,5.25,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n"
+                         "1000,5.25,2,8/1/30,y,,,,market: 'y' is not a number,market.not_a_number\n"
+                         "1000,5.25,2,x,4.68,,,,maturity: 'x' is not a valid date,maturity.not_a_date\n",
+                "line 2: market: 'x' is not a number\nparvion-price: 2 more rows with an error "
+                "(--max-messages 1)\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Input that gives its text, then fails as a failing disk does.
@@ -831,7 +904,7 @@ TEST(PriceCsv, SaysWhenTheInputFailsPartWay) {
   std::istream in(&failing);
   std::ostringstream out;
   std::ostringstream err;
-  const std::vector<const char*> argv{"parvion-price", "--csv", "-"};
+  const std::vector<const char*> argv{"parvion-price", "--csv", "-", "--as-of", "1/1/25"};
   EXPECT_EQ(RunPriceCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, FixedClock()), 3);
   EXPECT_EQ(out.str(), Priced + WorkedRow + WorkedResults + "\n");
   EXPECT_EQ(err.str(), "parvion-price: cannot read standard input: Input/output error\n");
@@ -840,7 +913,7 @@ TEST(PriceCsv, SaysWhenTheInputFailsPartWay) {
 // An input far larger than the reader's buffer, every row of it written, in order.
 TEST(PriceCsv, StreamsInputsLargerThanItsBuffers) {
   std::string input = "id," + std::string("par,coupon,frequency,maturity,market\n");
-  std::string expected = "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error\n";
+  std::string expected = "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n";
   for (int i = 0; i < 20000; ++i) {
     const std::string id = std::to_string(i);
     input.append(id).append(",").append(WorkedRow).append("\n");

@@ -373,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
     FullYears, PriceCommandTest,
     testing::Values(Invocation{"two_digit_year_in_the_last_century", Bond({"--market", "4"}, "2", "1/1/76"),
                                2, "", "--maturity: '1/1/76' is 1/1/1976, before the valuation date 1/1/2025"},
-                    Invocation{"last_day_of_the_calendar", Bond({"--market", "4", "--as-of", "12/31/9999"}),
-                               2, "",
-                               "--maturity: '8/1/30' is 8/1/2030, before the valuation date 12/31/9999"}),
+                    Invocation{"last_day_of_the_calendar",
+                               Bond({"--market", "4", "--as-of", "12/31/9999"}, "2", "8/1/2030"), 2, "",
+                               "--maturity: '8/1/2030' is 8/1/2030, before the valuation date 12/31/9999"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Texts in messages: control characters as escapes, at most 40 characters, then "…".

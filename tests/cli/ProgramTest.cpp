@@ -315,11 +315,11 @@ TEST_F(ProgramTest, PricesOddPeriodsFromAFile) {
   EXPECT_EQ(
       run.out,
       "as_of,maturity,issue,first_coupon,last_coupon,coupon,market,basis,par,frequency,clean,accrued,dirty,"
-      "error\n"
-      "11/11/2008,3/1/2021,10/15/2008,3/1/2009,,7.85,6.25,1,100,2,113.597717,0.585497,114.183215,\n"
-      "2/7/2008,6/15/2008,,,10/15/2007,3.75,4.05,0,100,2,99.878286,1.166667,101.044953,\n"
+      "error,error_code\n"
+      "11/11/2008,3/1/2021,10/15/2008,3/1/2009,,7.85,6.25,1,100,2,113.597717,0.585497,114.183215,,\n"
+      "2/7/2008,6/15/2008,,,10/15/2007,3.75,4.05,0,100,2,99.878286,1.166667,101.044953,,\n"
       "2/7/2008,6/15/2008,,,6/15/2008,3.75,4.05,0,100,2,,,,last_coupon: the last coupon date 6/15/2008 is "
-      "not before the maturity date 6/15/2008\n");
+      "not before the maturity date 6/15/2008,last_coupon.not_before_maturity\n");
   EXPECT_EQ(
       run.err,
       "line 4: last_coupon: the last coupon date 6/15/2008 is not before the maturity date 6/15/2008\n");
@@ -447,10 +447,10 @@ TEST_F(ProgramTest, PricesAFileFromStandardInputKeepingBadRows) {
                           "1e3,5.25,2,8/1/30,4.68%\r\n1000,0,0,8/1/30,4.68\r\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "par,coupon,frequency,maturity,market,clean,accrued,dirty,error\r\n"
-            "1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\r\n"
-            "1e3,5.25,2,8/1/30,4.68%,,,,market: '4.68%' is not a number\r\n"
-            "1000,0,0,8/1/30,4.68,775.35,0.00,775.35,\r\n");
+            "par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\r\n"
+            "1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\r\n"
+            "1e3,5.25,2,8/1/30,4.68%,,,,market: '4.68%' is not a number,market.not_a_number\r\n"
+            "1000,0,0,8/1/30,4.68,775.35,0.00,775.35,,\r\n");
   EXPECT_EQ(run.err, "line 3: market: '4.68%' is not a number\n");
 }
 
@@ -459,8 +459,102 @@ TEST_F(ProgramTest, PricesAFileByItsName) {
   const Outcome run = Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--digits", "0"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "maturity,market,par,coupon,frequency,clean,accrued,dirty,error\n8/1/"
-            "30,4.68,1000,5.25,2,1027,22,1049,\n");
+            "maturity,market,par,coupon,frequency,clean,accrued,dirty,error,error_code\n8/1/"
+            "30,4.68,1000,5.25,2,1027,22,1049,,\n");
+}
+
+// With --as-of a two-digit year and a missing one follow the valuation date's year, so a file is
+// priced to the same bytes in every time zone: 1/1/2090 puts 8/1/30 in 2130 and 8/1 in 2090, which
+// the clock's year would put in 2030 and this year.
+TEST_F(ProgramTest, ReadsYearsAroundTheValuationDateInEveryTimeZone) {
+  const std::string bonds =
+      "id,par,coupon,frequency,maturity,market\nA,1000,5,2,8/1/30,4.5\nB,1000,5,2,8/1,4.5\n";
+  const std::vector<std::string> args{"--csv",    "-",      "--as-of",       "2090-01-01",
+                                      "--method", "market", "--coupon-dates"};
+  const Outcome east = Run(args, bonds, "", "Pacific/Kiritimati");
+  const Outcome west = Run(args, bonds, "", "Pacific/Pago_Pago");
+  EXPECT_EQ(east.status, 0) << east.err;
+  EXPECT_EQ(east.out, west.out);
+  EXPECT_NE(east.out.find("\nA,1000,5,2,8/1/30,4.5,1092.82,20.79,1113.60,2089-08-01,2090-02-01,82,"),
+            std::string::npos)
+      << east.out;
+  EXPECT_NE(east.out.find("\nB,1000,5,2,8/1,4.5,1002.81,20.79,1023.60,2089-08-01,2090-02-01,2,"),
+            std::string::npos)
+      << east.out;
+}
+
+// Rows priced in pieces, or from a pipe, need one valuation date, unless each row has its own; a
+// file named alone is valued as of today.
+TEST_F(ProgramTest, NeedsAValuationDateForRowsInPieces) {
+  const std::string header = "id,par,coupon,frequency,maturity,market\n";
+  const std::string row = "A,1000,5,2,8/1/30,4.5\n";
+  std::ofstream(folder_ / "bonds.csv") << header << row;
+  const std::string file = (folder_ / "bonds.csv").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--csv", "-"}, header + row, 2},
+      {{"--csv", file, "--no-header"}, "", 2},
+      {{"--csv", "-", "--columns", "id,par,coupon,frequency,maturity,market"}, row, 2},
+      {{"--csv", "-"}, "as_of,par,coupon,frequency,maturity,market\n1/1/25,1000,5,2,8/1/30,4.5\n", 0},
+      {{"--csv", file}, "", 0},
+      {{"--csv", "-", "--no-header", "--as-of", "1/1/25"}, header + row, 0},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Run(c.args, c.input);
+    EXPECT_EQ(run.status, c.status) << c.args[1] << " " << c.args.size() << run.err;
+    EXPECT_EQ(run.err.find("--as-of is needed") != std::string::npos, c.status == 2) << run.err;
+    if (c.status == 2) {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
+// A file cut short (its last line without its line end) is priced with a warning; --strict makes
+// it an error that leaves the output incomplete (exit 3), and --output then leaves the old file.
+TEST_F(ProgramTest, StrictReadingRefusesAFileCutShort) {
+  std::ofstream(folder_ / "bonds.csv") << "id,par,coupon,frequency,maturity,market\nA,1000,5,2,8/1/30,4.5\n"
+                                          "B,1000,5,2,8/1/30,4.5";
+  const std::string file = (folder_ / "bonds.csv").string();
+  const std::string cut = "line 3, the last, has no line end: the input may have been cut short\n";
+  const Outcome lenient = Run({"--csv", file, "--as-of", "1/1/25"});
+  EXPECT_EQ(lenient.status, 0);
+  EXPECT_NE(lenient.out.find("\nB,"), std::string::npos) << lenient.out;
+  EXPECT_EQ(lenient.err, "parvion-price: '" + file + "': " + cut);
+  const Outcome strict = Run({"--csv", file, "--as-of", "1/1/25", "--strict"});
+  EXPECT_EQ(strict.status, 3);
+  EXPECT_EQ(strict.out.find("\nB,"), std::string::npos) << strict.out;
+  EXPECT_EQ(strict.err, "parvion-price: cannot read '" + file + "': " + cut);
+  std::ofstream(folder_ / "priced.csv") << "an earlier run's\n";
+  const Outcome kept =
+      Run({"--csv", file, "--as-of", "1/1/25", "--strict", "--output", (folder_ / "priced.csv").string()});
+  EXPECT_EQ(kept.status, 3);
+  EXPECT_EQ(Contents(folder_ / "priced.csv"), "an earlier run's\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 5)
+      << "bonds.csv, priced.csv, and the in, out and err files alone";
+}
+
+// --output: the rows in the file, rows with errors among them, and nothing on standard output; a
+// folder that is not there is an incomplete output.
+TEST_F(ProgramTest, WritesTheOutputFileOnceComplete) {
+  std::ofstream(folder_ / "bonds.csv") << "id,par,coupon,frequency,maturity,market\nA,1000,5,2,8/1/30,x\n";
+  const std::string priced = (folder_ / "priced.csv").string();
+  const Outcome run =
+      Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--output", priced});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(Contents(priced),
+            "id,par,coupon,frequency,maturity,market,clean,accrued,dirty,error,error_code\n"
+            "A,1000,5,2,8/1/30,x,,,,market: 'x' is not a number,market.not_a_number\n");
+  EXPECT_EQ(fs::status(priced).permissions() & fs::perms::others_write, fs::perms::none);
+  const std::string nowhere = (folder_ / "missing" / "priced.csv").string();
+  const Outcome missing =
+      Run({"--csv", (folder_ / "bonds.csv").string(), "--as-of", "1/1/25", "--output", nowhere});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.err.rfind("parvion-price: cannot write '" + nowhere + "': ", 0), 0u) << missing.err;
 }
 
 TEST_F(ProgramTest, SaysWhenTheFileCannotBeRead) {
@@ -480,7 +574,7 @@ TEST_F(ProgramTest, SaysWhenTheOutputCannotBeWritten) {
   const Outcome one = Run(With(WorkedBond, {"--market", "4.68"}), "", "/dev/full");
   EXPECT_EQ(one.status, 3);
   EXPECT_EQ(one.err, "parvion-price: cannot write the output\n");
-  const Outcome file = Run({"--csv", "-", "--row-errors", "ok"},
+  const Outcome file = Run({"--csv", "-", "--as-of", "1/1/25", "--row-errors", "ok"},
                            "par,coupon,frequency,maturity,market\n1000,5.25,2,8/1/30,x\n", "/dev/full");
   EXPECT_EQ(file.status, 3);
   EXPECT_EQ(file.err, "line 2: market: 'x' is not a number\nparvion-price: cannot write the output\n");
@@ -533,9 +627,9 @@ TEST_F(ProgramTest, AnswersEachRowFromAPipeAsItArrives) {
     ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   };
   send("id,par,coupon,frequency,maturity,market\nA,1000,5.25,2,8/1/30,4.68\n");
-  EXPECT_TRUE(awaitLine("A,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,\n")) << received;
+  EXPECT_TRUE(awaitLine("A,1000,5.25,2,8/1/30,4.68,1027.36,22.06,1049.42,,\n")) << received;
   send("B,1000,0,0,8/1/30,4.68\r\n");
-  EXPECT_TRUE(awaitLine("B,1000,0,0,8/1/30,4.68,775.35,0.00,775.35,\n")) << received;
+  EXPECT_TRUE(awaitLine("B,1000,0,0,8/1/30,4.68,775.35,0.00,775.35,,\n")) << received;
   close(input[1]);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -44,6 +44,35 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadDateTest,
                                          DateCase{"words", "tomorrow", std::nullopt}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct AsOfCase {
+  const char* name;
+  const char* text;
+  double valuationDate;
+  double expected;
+};
+void PrintTo(const AsOfCase& row, std::ostream* out) { *out << row.name; }
+
+class ReadDateAsOfTest : public testing::TestWithParam<AsOfCase> {};
+
+// The window of two-digit years moves with the valuation date's year, whatever today is: across a
+// new year the same text names another century.
+TEST_P(ReadDateAsOfTest, ReadsAroundTheValuationDatesYear) {
+  const AsOfCase& c = GetParam();
+  EXPECT_EQ(ReadDateAsOf(c.text, c.valuationDate), c.expected) << "'" << c.text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadDateAsOfTest,
+    testing::Values(AsOfCase{"window_start", "8/1/75", Serial(2025, 1, 1), Serial(1975, 8, 1)},
+                    AsOfCase{"window_end", "8/1/74", Serial(2025, 1, 1), Serial(2074, 8, 1)},
+                    AsOfCase{"a_day_earlier_a_century_earlier", "8/1/74", Serial(2024, 12, 31),
+                             Serial(1974, 8, 1)},
+                    AsOfCase{"no_year_is_the_valuation_year", "8/1", Serial(2025, 1, 1), Serial(2025, 8, 1)},
+                    AsOfCase{"no_year_in_another_year", "8/1", Serial(2031, 6, 30), Serial(2031, 8, 1)},
+                    AsOfCase{"a_later_century", "8/1/76", Serial(2100, 6, 1), Serial(2076, 8, 1)},
+                    AsOfCase{"four_digits_as_written", "8/1/1976", Serial(2100, 6, 1), Serial(1976, 8, 1)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Round trip: every day of a few years read back from both forms.
 TEST(ReadDate, ReadsBackWhatFormatDateWrites) {
   const auto first = static_cast<long>(Serial(2024, 1, 1));
