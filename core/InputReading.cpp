@@ -29,7 +29,9 @@ Result<long double> ReadGeneralReal(Input input, std::string_view text) {
   return parsed.Value;
 }
 
-Refusal Negative(Input input, std::string_view text) { return Refusal{input, Quoted(text) + " is negative", "negative"}; }
+Refusal Negative(Input input, std::string_view text) {
+  return Refusal{input, Quoted(text) + " is negative", "negative"};
+}
 
 Refusal OutOfRange(Input input, std::string_view text, long double lowest, long double highest) {
   return Refusal{input,
