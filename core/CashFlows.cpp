@@ -138,17 +138,25 @@ PowerSums Followed(const PowerSums& front, int length, const PowerSums& back) {
                    .ByKSquared = front.ByKSquared + p * (back.ByKSquared + 2 * a * back.ByK + a * a * back.Powers)};
 }
 
+// The sums with the term k = length + 1 added.
+PowerSums WithOneMore(const PowerSums& sums, int length, long double v) {
+  const long double k = static_cast<long double>(length + 1);
+  const long double term = sums.Power * v;
+  return PowerSums{.Power = term,
+                   .Powers = sums.Powers + term,
+                   .ByK = sums.ByK + k * term,
+                   .ByKSquared = sums.ByKSquared + k * k * term};
+}
+
 PowerSums SumPowers(long double v, int n) {
-  const PowerSums one{.Power = v, .Powers = v, .ByK = v, .ByKSquared = v};
   PowerSums sums;
   int length = 0;
   for (int bit = static_cast<int>(std::bit_width(static_cast<unsigned>(n))) - 1; bit >= 0; --bit) {
-    sums = Followed(sums, length, sums);
-    length *= 2;
-    if ((static_cast<unsigned>(n) >> bit & 1U) != 0) {
-      sums = Followed(sums, length, one);
-      ++length;
+    if (length > 0) {
+      sums = Followed(sums, length, sums);
+      length *= 2;
     }
+    if ((static_cast<unsigned>(n) >> bit & 1U) != 0) sums = WithOneMore(sums, length++, v);
   }
   return sums;
 }
