@@ -120,8 +120,9 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon,
 
 // The sums over k = 1 .. n of v^k, k v^k and k² v^k, with v^n, by doubling: a block of a terms
 // followed by one of b is the first block's sums plus v^a times the second's, each shifted by a.
-// Every term is positive, so each sum is good to a few ulps times log2 n, where a payment-by-payment
-// loop's discount factor alone drifts by up to n ulps.
+// About log2 n steps where a loop takes n. The powers v^a come by squaring, as the price's whole
+// periods do, so a sum can be off by up to about n/4 ulps (1e-17 of it for a thirty-year monthly
+// bond), where a loop's is within about 13: far below the figures' printed decimals either way.
 struct PowerSums {
   long double Power = 1;  // v^n
   long double Powers = 0;
@@ -132,10 +133,11 @@ struct PowerSums {
 PowerSums Followed(const PowerSums& front, int length, const PowerSums& back) {
   const long double a = static_cast<long double>(length);
   const long double p = front.Power;
-  return PowerSums{.Power = p * back.Power,
-                   .Powers = front.Powers + p * back.Powers,
-                   .ByK = front.ByK + p * (back.ByK + a * back.Powers),
-                   .ByKSquared = front.ByKSquared + p * (back.ByKSquared + 2 * a * back.ByK + a * a * back.Powers)};
+  return PowerSums{
+      .Power = p * back.Power,
+      .Powers = front.Powers + p * back.Powers,
+      .ByK = front.ByK + p * (back.ByK + a * back.Powers),
+      .ByKSquared = front.ByKSquared + p * (back.ByKSquared + 2 * a * back.ByK + a * a * back.Powers)};
 }
 
 // The sums with the term k = length + 1 added.

@@ -24,7 +24,9 @@ class YieldPricer {
   Result<BondResults> Price(const PaymentPlan& plan) const;
   long double YieldPercent() const { return yieldPercent_; }
   // The discount factors of the plan it was made with, which has more than one payment.
-  Discounting Discounts() const { return {.LogGrowth = logGrowth_, .PerPeriod = perPeriod_, .First = first_}; }
+  Discounting Discounts() const {
+    return {.LogGrowth = logGrowth_, .PerPeriod = perPeriod_, .First = first_};
+  }
 
  private:
   long double DirtyPer100(const PaymentPlan& plan) const;

@@ -29,7 +29,8 @@ Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan
   return MarketRiskAt(bond, plan, YieldPricer(bond, plan, yieldPercent));
 }
 
-Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan, const YieldPricer& atTheRate) {
+Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan,
+                                 const YieldPricer& atTheRate) {
   const long double yieldPercent = atTheRate.YieldPercent();
   const long double perYear = static_cast<long double>(PeriodsPerYear(bond.Terms));
   const long double ratePerPeriod = yieldPercent / 100 / perYear;

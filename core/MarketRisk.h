@@ -16,6 +16,7 @@ namespace parvion {
 Result<RiskFigures> MarketRiskAt(const MarketBond& bond, long double yieldPercent);
 Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent);
 // The same at the pricer's yield, over the plan it was made with: its discount factors serve both.
-Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan, const YieldPricer& atTheRate);
+Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan,
+                                 const YieldPricer& atTheRate);
 
 }  // namespace parvion
