@@ -121,7 +121,7 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon,
 // The sums over k = 1 .. n of v^k, k v^k and k² v^k, with v^n, by doubling: a block of a terms
 // followed by one of b is the first block's sums plus v^a times the second's, each shifted by a.
 // About log2 n steps where a loop takes n. The powers v^a come by squaring, as the price's whole
-// periods do, so a sum can be off by up to about n/4 ulps (1e-17 of it for a thirty-year monthly
+// periods do, so a sum can be off by up to about n/3 ulps (1e-17 of it for a thirty-year monthly
 // bond), where a loop's is within about 13: far below the figures' printed decimals either way.
 struct PowerSums {
   long double Power = 1;  // v^n
