@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CashFlows.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -117,6 +118,51 @@ Result<PaymentPlan> PlanOddPayments(const MarketBond& bond, long double coupon,
   return plan;
 }
 
+// The sums over k = 1 .. n of v^k, k v^k and k² v^k, with v^n, by doubling: a block of a terms
+// followed by one of b is the first block's sums plus v^a times the second's, each shifted by a.
+// About log2 n steps where a loop takes n. The powers v^a come by squaring, as the price's whole
+// periods do, so a sum can be off by up to about n/3 ulps (1e-17 of it for a thirty-year monthly
+// bond), where a loop's is within about 13: far below the figures' printed decimals either way.
+struct PowerSums {
+  long double Power = 1;  // v^n
+  long double Powers = 0;
+  long double ByK = 0;
+  long double ByKSquared = 0;
+};
+
+PowerSums Followed(const PowerSums& front, int length, const PowerSums& back) {
+  const long double a = static_cast<long double>(length);
+  const long double p = front.Power;
+  return PowerSums{
+      .Power = p * back.Power,
+      .Powers = front.Powers + p * back.Powers,
+      .ByK = front.ByK + p * (back.ByK + a * back.Powers),
+      .ByKSquared = front.ByKSquared + p * (back.ByKSquared + 2 * a * back.ByK + a * a * back.Powers)};
+}
+
+// The sums with the term k = length + 1 added.
+PowerSums WithOneMore(const PowerSums& sums, int length, long double v) {
+  const long double k = static_cast<long double>(length + 1);
+  const long double term = sums.Power * v;
+  return PowerSums{.Power = term,
+                   .Powers = sums.Powers + term,
+                   .ByK = sums.ByK + k * term,
+                   .ByKSquared = sums.ByKSquared + k * k * term};
+}
+
+PowerSums SumPowers(long double v, int n) {
+  PowerSums sums;
+  int length = 0;
+  for (int bit = static_cast<int>(std::bit_width(static_cast<unsigned>(n))) - 1; bit >= 0; --bit) {
+    if (length > 0) {
+      sums = Followed(sums, length, sums);
+      length *= 2;
+    }
+    if ((static_cast<unsigned>(n) >> bit & 1U) != 0) sums = WithOneMore(sums, length++, v);
+  }
+  return sums;
+}
+
 }  // namespace
 
 long double LastTime(const PaymentPlan& plan) {
@@ -174,6 +220,37 @@ CashFlowSums SumCashFlows(const PaymentPlan& plan, long double logGrowth) {
     }
     discount *= perPeriod;
   }
+  return sums;
+}
+
+CashFlowSums SumCashFlows(const PaymentPlan& plan, const Discounting& at) {
+  CashFlowSums sums;
+  // A zero coupon adds nothing, even where an extreme rate makes the discount infinite.
+  const auto add = [&sums](long double time, long double flow, long double discount) {
+    if (flow == 0) return;
+    const long double value = flow * discount;
+    sums.Value += value;
+    sums.ByTime += time * value;
+    sums.ByTimeSquared += time * (time + 1) * value;
+  };
+  if (plan.Payments == 1) {
+    add(plan.FirstTime, plan.FirstCoupon + plan.Redemption, at.First);
+    return sums;
+  }
+  add(plan.FirstTime, plan.FirstCoupon, at.First);
+  // The coupons between, at times t0 + k for k = 1 .. n: t (t + 1) = t0 (t0 + 1) + (2 t0 + 1) k + k².
+  const PowerSums between = SumPowers(at.PerPeriod, plan.Payments - 2);
+  if (plan.Coupon != 0) {
+    const long double t0 = plan.FirstTime;
+    const long double scale = plan.Coupon * at.First;
+    sums.Value += scale * between.Powers;
+    sums.ByTime += scale * (t0 * between.Powers + between.ByK);
+    sums.ByTimeSquared +=
+        scale * (t0 * (t0 + 1) * between.Powers + (2 * t0 + 1) * between.ByK + between.ByKSquared);
+  }
+  // The last payment's factor as the price has it: the first's, the whole periods', the last gap's.
+  const long double gap = plan.LastGap == 1 ? at.PerPeriod : std::exp(-plan.LastGap * at.LogGrowth);
+  add(LastTime(plan), plan.LastCoupon + plan.Redemption, at.First * between.Power * gap);
   return sums;
 }
 

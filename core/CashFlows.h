@@ -68,5 +68,13 @@ struct CashFlowSums {
   long double ByTimeSquared = 0;
 };
 CashFlowSums SumCashFlows(const PaymentPlan& plan, long double logGrowth);
+// The same with the discount factors already known: exp(-x) a period and exp(-x × FirstTime) to
+// the first payment, for x = ln(1 + r).
+struct Discounting {
+  long double LogGrowth;
+  long double PerPeriod;
+  long double First;
+};
+CashFlowSums SumCashFlows(const PaymentPlan& plan, const Discounting& at);
 
 }  // namespace parvion

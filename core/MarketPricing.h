@@ -22,6 +22,11 @@ class YieldPricer {
   YieldPricer(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent);
   // The prices of the plan given or of one cut from it, as MarketPrice gives them.
   Result<BondResults> Price(const PaymentPlan& plan) const;
+  long double YieldPercent() const { return yieldPercent_; }
+  // The discount factors of the plan it was made with, which has more than one payment.
+  Discounting Discounts() const {
+    return {.LogGrowth = logGrowth_, .PerPeriod = perPeriod_, .First = first_};
+  }
 
  private:
   long double DirtyPer100(const PaymentPlan& plan) const;

@@ -26,6 +26,12 @@ Result<RiskFigures> MarketRiskAt(const MarketBond& bond, long double yieldPercen
 }
 
 Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent) {
+  return MarketRiskAt(bond, plan, YieldPricer(bond, plan, yieldPercent));
+}
+
+Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan,
+                                 const YieldPricer& atTheRate) {
+  const long double yieldPercent = atTheRate.YieldPercent();
   const long double perYear = static_cast<long double>(PeriodsPerYear(bond.Terms));
   const long double ratePerPeriod = yieldPercent / 100 / perYear;
   if (plan.Payments == 1) {
@@ -40,7 +46,7 @@ Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan
   }
   if (!(yieldPercent > -100 * perYear)) return NoDurationAt(yieldPercent, -100 * perYear);
   const long double growth = 1 + ratePerPeriod;
-  const CashFlowSums sums = SumCashFlows(plan, std::log(growth));
+  const CashFlowSums sums = SumCashFlows(plan, atTheRate.Discounts());
   const long double duration = sums.ByTime / sums.Value / perYear;
   const long double convexity = sums.ByTimeSquared / sums.Value / (perYear * perYear) / (growth * growth);
   return RiskFigures{.Duration = duration, .ModifiedDuration = duration / growth, .Convexity = convexity};

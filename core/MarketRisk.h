@@ -3,6 +3,7 @@
 
 #include "Bond.h"
 #include "CashFlows.h"
+#include "MarketPricing.h"
 #include "Result.h"
 
 namespace parvion {
@@ -14,5 +15,8 @@ namespace parvion {
 // Refuses what PlanPayments refuses and a yield at which the price has no discount factor.
 Result<RiskFigures> MarketRiskAt(const MarketBond& bond, long double yieldPercent);
 Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan, long double yieldPercent);
+// The same at the pricer's yield, over the plan it was made with: its discount factors serve both.
+Result<RiskFigures> MarketRiskAt(const MarketBond& bond, const PaymentPlan& plan,
+                                 const YieldPricer& atTheRate);
 
 }  // namespace parvion

@@ -109,7 +109,8 @@ Result<Pricing> PriceByMarket(const PricingRequest& request) {
     pricing.Prices = AroundThePrice(request.Given, plan.Accrued * bond.Terms.ParValue / 100);
   }
   if (request.Wanted.Risk) {
-    Result<RiskFigures> risk = MarketRiskAt(bond, plan, pricing.MarketRate);
+    Result<RiskFigures> risk =
+        atTheRate ? MarketRiskAt(bond, plan, *atTheRate) : MarketRiskAt(bond, plan, pricing.MarketRate);
     if (!risk.Value) return std::move(risk.Refused);
     pricing.Risk = *risk.Value;
   }
