@@ -20,11 +20,8 @@ namespace {
 // How a bond's dates read a two-digit or missing year: around its valuation date's year where that
 // is given, else around the clock's.
 struct YearRule {
-  std::optional<double> ValuationDate;
-  int CurrentYear;
-  std::optional<double> Read(std::string_view text) const {
-    return ValuationDate ? ReadDateAsOf(text, *ValuationDate) : ReadDate(text, CurrentYear);
-  }
+  int YearAround;  // as RunDates has it, or the row's as_of's year
+  std::optional<double> Read(std::string_view text) const { return ReadDate(text, YearAround); }
 };
 
 Result<double> ReadDateOf(Input input, std::string_view text, const YearRule& years) {
@@ -188,12 +185,12 @@ Result<PricingRequest> ReadRequest(const BondTexts& texts, QuoteKind quote, cons
   if (auto refused = ReadChoice(texts, *kind.Value, request.Choice)) return *std::move(refused);
   // The row's own valuation date first, around the run's, as the year of its other dates follows it;
   // its fault is said where it was before the terms' faults were.
-  const YearRule runYears{dates.Given ? std::optional(dates.ValuationDate) : std::nullopt, dates.CurrentYear};
+  const YearRule runYears{dates.YearAround};
   const std::string_view asOf = texts[IndexOf(Input::ValuationDate)];
   Result<double> rowDate =
       asOf.empty() ? Result<double>(dates.ValuationDate) : ReadDateOf(Input::ValuationDate, asOf, runYears);
   YearRule years = runYears;
-  if (rowDate.Value && !asOf.empty()) years.ValuationDate = *rowDate.Value;
+  if (rowDate.Value && !asOf.empty()) years.YearAround = YearOf(*rowDate.Value);
   if (auto refused = ReadTerms(texts, years, request.Bond)) return *std::move(refused);
   if (!rowDate.Value) return std::move(rowDate.Refused);
   request.ValuationDate = *rowDate.Value;

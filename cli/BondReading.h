@@ -17,10 +17,10 @@ using BondTexts = std::array<std::string_view, InputCount>;
 
 struct RunDates {
   double ValuationDate;  // the run's: --as-of, or today
-  int CurrentYear;       // the clock's, which decides two-digit and missing years as in the window...
-  // ...unless the valuation date is given (--as-of, or a row's as_of): then its year decides them,
-  // so that the same text is the same date on every machine, in every time zone, at every hour.
-  bool Given = false;
+  // The year two-digit and missing years are read around: the clock's, unless the valuation date
+  // is given (--as-of; a row's as_of for the row's other dates): then its year, so that the same
+  // text is the same date on every machine, in every time zone, at every hour. Found once a run.
+  int YearAround;
 };
 
 // What the run asks of every bond: the method and basis of those that name none, and the figures

@@ -78,6 +78,10 @@ class CsvPricer {
       return;
     }
     reader_.ExpectHeader(header);
+    inputColumns_.clear();
+    for (std::size_t i = 0; i < InputCount; ++i) {
+      if (const auto& column = layout_.Inputs[i]) inputColumns_.emplace_back(i, *column);
+    }
     copiedWhole_ =
         std::none_of(layout_.Placement.Written.begin(), layout_.Placement.Written.end(),
                      [](const auto& written) { return written.has_value(); }) &&
@@ -156,11 +160,11 @@ class CsvPricer {
 
   // The row's bond read, priced and checked for printing: its quote from the column of its kind of
   // security (a kind that cannot be read is the reading's to refuse).
+  // The texts are kept from row to row: only the header's inputs and the quote change.
   Result<Pricing> Price() {
-    BondTexts texts{};
-    for (std::size_t i = 0; i < InputCount; ++i) {
-      if (const auto& column = layout_.Inputs[i]) texts[i] = record_.Fields[*column];
-    }
+    BondTexts& texts = texts_;
+    texts[IndexOf(Input::Quote)] = {};
+    for (const auto& [input, column] : inputColumns_) texts[input] = record_.Fields[column];
     const Security kind = SecurityOf(texts, settings_.Choice).Value.value_or(settings_.Choice.Kind);
     quote_ = QuoteFor(layout_, kind);
     if (quote_.Column) texts[IndexOf(Input::Quote)] = record_.Fields[*quote_.Column];
@@ -225,6 +229,10 @@ class CsvPricer {
   bool copiedWhole_ = false;
   Digits digits_;
   std::string lineEnd_ = "\n";  // as the input's first line ended
+
+  // The inputs the header has, each as its index in BondTexts and its column.
+  std::vector<std::pair<std::size_t, std::size_t>> inputColumns_;
+  BondTexts texts_{};  // the current row's inputs; the header's others stay empty
 
   CsvRecord record_;                   // the current row, its strings reused
   RowQuote quote_{};                   // the current row's quote

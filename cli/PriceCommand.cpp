@@ -113,11 +113,12 @@ RunChoice ReadRunChoice(const OptionTexts& texts) {
 }
 
 RunDates ReadRunDates(const std::optional<std::string>& asOf, const Clock& clock) {
-  RunDates dates{clock.Today(), clock.CurrentYear(), asOf.has_value()};
+  RunDates dates{clock.Today(), clock.CurrentYear()};
   if (asOf) {
-    const auto date = ReadDate(*asOf, dates.CurrentYear);
+    const auto date = ReadDate(*asOf, dates.YearAround);
     if (!date) throw UsageError("--as-of: " + Quoted(*asOf) + " is not a valid date");
     dates.ValuationDate = *date;
+    dates.YearAround = YearOf(*date);
   }
   return dates;
 }

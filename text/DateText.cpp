@@ -151,7 +151,7 @@ std::optional<double> ReadDate(std::string_view text, int currentYear) {
 }
 
 std::optional<double> ReadDateAsOf(std::string_view text, double valuationDate) {
-  return ReadDate(text, static_cast<int>(DateOf(valuationDate).year()));
+  return ReadDate(text, YearOf(valuationDate));
 }
 
 std::string FormatDate(double serial) {

@@ -42,6 +42,9 @@ inline std::chrono::year_month_day DateOf(double serial) {
   return std::chrono::year_month_day{DaySerialEpoch + std::chrono::days{whole}};
 }
 
+// The year of a day serial's date, as DateOf finds it.
+inline int YearOf(double serial) { return static_cast<int>(DateOf(serial).year()); }
+
 inline double SerialOf(std::chrono::sys_days date) {
   return static_cast<double>((date - DaySerialEpoch).count());
 }

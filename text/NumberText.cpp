@@ -131,6 +131,11 @@ RealParse ParseReal(std::string_view text) {
 }
 
 IntegerParse ParseInteger(std::string_view text) {
+  // One or two plain digits, as a file's every frequency is, read at once: what the loop below
+  // reads of them too.
+  const auto plain = [&text](std::size_t at) { return static_cast<unsigned char>(text[at] - '0'); };
+  if (text.size() == 1 && plain(0) < 10) return IntegerParse{plain(0), 0};
+  if (text.size() == 2 && plain(0) < 10 && plain(1) < 10) return IntegerParse{plain(0) * 10 + plain(1), 0};
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
