@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +67,21 @@ class TilingDesktopTest : public QObject {
   // Gives the desktop's user what the test made.
   bool HandOver(const QString& path) const {
     return !user_ || ::chown(QFile::encodeName(path).constData(), user_->Id, user_->Group) == 0;
+  }
+
+  // A sanitizer build's program reads the leak suppressions named in LSAN_OPTIONS as it starts. As
+  // the desktop's user it may not read them where they are (a clone in root's 0700 home), so the
+  // programs get a copy of their own beside the desktop's runtime files.
+  bool HandOverLeakSuppressions() {
+    static const QRegularExpression named("(^|:)suppressions=([^:]*)");
+    const QString options = session_.value("LSAN_OPTIONS");
+    const QRegularExpressionMatch match = named.match(options);
+    if (!user_ || !match.hasMatch()) return true;
+    const QString copy = runtime_.filePath("lsan.supp");
+    if (!QFile::copy(match.captured(2), copy) || !HandOver(copy)) return false;
+    session_.insert("LSAN_OPTIONS",
+                    QString(options).replace(match.capturedStart(2), match.capturedLength(2), copy));
+    return true;
   }
 
   // The compositor's account of its windows.
@@ -151,6 +167,7 @@ class TilingDesktopTest : public QObject {
         },
         Patience);
     if (!display.isEmpty()) session_.insert("DISPLAY", display);
+    QVERIFY(HandOverLeakSuppressions());
   }
 
   void cleanupTestCase() {
