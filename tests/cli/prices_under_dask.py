@@ -66,9 +66,9 @@ def main():
         work = Path(folder)
         script = work / "price_on_dask.py"
         script.write_text(script_on_page(page))
-        specification = importlib.util.spec_from_file_location("price_on_dask", script)
-        printed = importlib.util.module_from_spec(specification)
-        specification.loader.exec_module(printed)
+        found = importlib.util.spec_from_file_location("price_on_dask", script)
+        printed = importlib.util.module_from_spec(found)
+        found.loader.exec_module(printed)
         # The page's command finds parvion-price on the path, this build's first: the script's and
         # the workers' of the test's own cluster, which inherit this environment.
         os.environ["PATH"] = str(price.parent) + os.pathsep + os.environ.get("PATH", "")
