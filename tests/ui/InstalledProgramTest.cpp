@@ -160,6 +160,14 @@ void AddPrefixes() {
 class InstalledProgramTest : public QObject {
   Q_OBJECT
 
+ public:
+  // Whether the calculator's start was tried on a display, decided where it was tried: a second
+  // connection at the end could fail on a busy display and call a run skipped that ran.
+  bool StartTried() const { return startTried_; }
+
+ private:
+  bool startTried_ = false;
+
  private slots:
   void menuEntryStartsTheInstalledCalculator_data() { AddPrefixes(); }
 
@@ -180,6 +188,7 @@ class InstalledProgramTest : public QObject {
     XDisplay display;
     if (!display.Usable())
       QSKIP("no X display to start the installed program on (DISPLAY unset or unreachable)");
+    startTried_ = true;
     xcb_window_t window = XCB_WINDOW_NONE;
     QTRY_VERIFY_WITH_TIMEOUT((window = display.FindTopLevelOf(process.processId())) != XCB_WINDOW_NONE,
                              Patience);
@@ -321,6 +330,6 @@ int main(int argc, char* argv[]) {
   InstalledProgramTest test;
   const int failures = QTest::qExec(&test, argc, argv);
   constexpr int Skipped = 77;
-  return failures == 0 && !XDisplay().Usable() ? Skipped : failures;
+  return failures == 0 && !test.StartTried() ? Skipped : failures;
 }
 #include "InstalledProgramTest.moc"
